@@ -1,0 +1,44 @@
+# JUCE comes from the system package, or from a checkout (JUCE 8 on Windows and macOS).
+set(ORVALIS_JUCE_DIR "" CACHE PATH "A JUCE checkout to build with instead of the installed package")
+
+if(ORVALIS_JUCE_DIR)
+    add_subdirectory("${ORVALIS_JUCE_DIR}" "${CMAKE_BINARY_DIR}/JUCE" EXCLUDE_FROM_ALL)
+else()
+    # Debian's version file accepts only an exact match, so no version is asked for.
+    find_package(JUCE CONFIG REQUIRED)
+endif()
+
+# Debian's JUCE links the codec and image libraries from the system instead of bundling them.
+add_library(orvalis_system_libs INTERFACE)
+if(NOT ORVALIS_JUCE_DIR AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(ORVALIS_CODECS REQUIRED IMPORTED_TARGET
+        flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib)
+    target_link_libraries(orvalis_system_libs INTERFACE PkgConfig::ORVALIS_CODECS)
+endif()
+
+set(ORVALIS_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0)
+
+set(ORVALIS_JUCE_MODULES
+    juce::juce_audio_utils
+    juce::juce_audio_processors
+    juce::juce_audio_formats
+    juce::juce_dsp
+    juce::juce_gui_extra)
+
+# Bit-exact single-precision maths wherever the compiler could fuse or reorder.
+add_library(orvalis_warnings INTERFACE)
+target_link_libraries(orvalis_warnings INTERFACE juce::juce_recommended_warning_flags)
+if(NOT MSVC)
+    target_compile_options(orvalis_warnings INTERFACE -ffp-contract=off)
+endif()
+
+if(ORVALIS_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,59 @@
+set(ORVALIS_ENGINE_SOURCES
+    ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/ProgramsAndState.cpp)
+
+# The framework compiled once for everything that is not the plug-in itself: tests, benchmarks
+# and tools. The plug-in compiles its own copy with the plug-in client's settings.
+add_library(orvalis_juce STATIC)
+target_link_libraries(orvalis_juce
+    PRIVATE ${ORVALIS_JUCE_MODULES}
+    PUBLIC juce::juce_recommended_config_flags orvalis_system_libs)
+target_compile_definitions(orvalis_juce PUBLIC ${ORVALIS_JUCE_DEFINITIONS}
+    JUCE_STANDALONE_APPLICATION=1 JUCE_MODAL_LOOPS_PERMITTED=1)
+target_compile_definitions(orvalis_juce INTERFACE
+    $<TARGET_PROPERTY:orvalis_juce,COMPILE_DEFINITIONS>)
+target_include_directories(orvalis_juce INTERFACE
+    $<TARGET_PROPERTY:orvalis_juce,INCLUDE_DIRECTORIES>)
+set_target_properties(orvalis_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The engine: processor, parameters, programs and state, without any plug-in client.
+add_library(OrvalisEngine STATIC ${ORVALIS_ENGINE_SOURCES})
+target_include_directories(OrvalisEngine PUBLIC ${PROJECT_SOURCE_DIR}/source)
+target_link_libraries(OrvalisEngine PUBLIC orvalis_juce PRIVATE orvalis_warnings)
+
+juce_add_plugin(Orvalis
+    PRODUCT_NAME "Orvalis"
+    COMPANY_NAME "Hollowmere"
+    VERSION 1.2.0
+    PLUGIN_MANUFACTURER_CODE Hlwm
+    PLUGIN_CODE Orvl
+    FORMATS VST3 Standalone LV2
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES Fx Modulation
+    LV2URI "urn:hollowmere:orvalis"
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+target_sources(Orvalis PRIVATE ${ORVALIS_ENGINE_SOURCES})
+target_include_directories(Orvalis PRIVATE ${PROJECT_SOURCE_DIR}/source)
+target_compile_definitions(Orvalis PUBLIC ${ORVALIS_JUCE_DEFINITIONS}
+    # Debian's JUCE 7.0.5 drops the LV2URI argument and writes the bare product name otherwise.
+    JucePlugin_LV2URI="urn:hollowmere:orvalis")
+target_link_libraries(Orvalis
+    PRIVATE ${ORVALIS_JUCE_MODULES} orvalis_warnings
+    PUBLIC juce::juce_recommended_config_flags orvalis_system_libs)
+
+# Installs into the user's plug-in folders, where hosts on Linux look for them.
+set(ORVALIS_ARTEFACTS "${CMAKE_BINARY_DIR}/Orvalis_artefacts/$<CONFIG>")
+add_custom_target(install-plugins
+    COMMAND ${CMAKE_COMMAND} -E make_directory "$ENV{HOME}/.vst3" "$ENV{HOME}/.lv2"
+    COMMAND ${CMAKE_COMMAND} -E rm -rf "$ENV{HOME}/.vst3/Orvalis.vst3" "$ENV{HOME}/.lv2/Orvalis.lv2"
+    COMMAND ${CMAKE_COMMAND} -E copy_directory "${ORVALIS_ARTEFACTS}/VST3/Orvalis.vst3" "$ENV{HOME}/.vst3/Orvalis.vst3"
+    COMMAND ${CMAKE_COMMAND} -E copy_directory "${ORVALIS_ARTEFACTS}/LV2/Orvalis.lv2" "$ENV{HOME}/.lv2/Orvalis.lv2"
+    DEPENDS Orvalis_VST3 Orvalis_LV2
+    COMMENT "Installing Orvalis.vst3 into ~/.vst3 and Orvalis.lv2 into ~/.lv2"
+    VERBATIM)

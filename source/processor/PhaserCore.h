@@ -1,0 +1,99 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
+//==============================================================================
+/** One phaser voice: a chain of first-order all-pass sections sharing one cutoff,
+    with soft-limited feedback from the chain output back to its input.
+
+    A plain value record: no heap, no virtual functions, single-precision maths in the
+    order the sound was tuned with.
+*/
+struct PhaserCore
+{
+    static constexpr int maxStages = 12;
+
+    float sampleRate = 44100.0f;
+    int numStages = 6;
+    float feedback = 0.0f;
+    float mix = 1.0f;
+    float lastOut = 0.0f;
+    float coeff = -1.0f; // below -0.5 means "not computed yet": the first sample takes the target at once
+    float inState[maxStages] {};
+    float outState[maxStages] {};
+
+    //==============================================================================
+    void reset (double newSampleRate) noexcept
+    {
+        sampleRate = (float) newSampleRate;
+        restart();
+    }
+
+    /** The all-pass coefficient that puts the 90-degree point of every section at the
+        cutoff the position asks for. Depends only on the position, range and sample rate.
+    */
+    [[nodiscard]] float targetCoefficient (float position, float lowHz, float highHz) const noexcept
+    {
+        const float p = position < 0.0f ? 0.0f : std::min (1.0f, position);
+        const float f = std::pow (highHz / lowHz, p) * lowHz;
+        const float fc = std::min (0.45f * sampleRate, f);
+        const float t = std::tan ((fc * pi) / sampleRate);
+        return (t - 1.0f) / (t + 1.0f);
+    }
+
+    [[nodiscard]] float process (float x, float position, float lowHz, float highHz) noexcept
+    {
+        return processWithTarget (x, targetCoefficient (position, lowHz, highHz));
+    }
+
+    /** The voice for a target coefficient computed beforehand; lets voices that share a
+        position and sample rate share the transcendental work.
+    */
+    [[nodiscard]] float processWithTarget (float x, float target) noexcept
+    {
+        // Low cutoffs take their coefficient at once; only the top of the range glides.
+        const float prev = coeff < -0.5f ? target : coeff;
+        const float c = (target - prev) * 0.35f + prev;
+        coeff = c;
+
+        float v = std::tanh (lastOut * feedback) + x;
+
+        for (int i = 0; i < numStages; ++i)
+        {
+            const float y = outState[i] * (-c) + (c * v + inState[i]);
+            inState[i] = v;
+            outState[i] = y;
+            v = y;
+        }
+
+        lastOut = v;
+
+        if (! isFinite (v))
+            restart();
+
+        return ((v + x) * 0.5f - x) * mix + x;
+    }
+
+private:
+    static constexpr float pi = 3.14159274101257324f; // the float nearest to pi
+
+    void restart() noexcept
+    {
+        lastOut = 0.0f;
+        coeff = -1.0f;
+        std::fill (std::begin (inState), std::end (inState), 0.0f);
+        std::fill (std::begin (outState), std::end (outState), 0.0f);
+    }
+
+    // Looks at the bits, so it holds under any floating-point optimisation flags.
+    static bool isFinite (float v) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        return (bits & 0x7fffffffu) < 0x7f800000u;
+    }
+};

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "Star.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+//==============================================================================
+/** The effect: owns the parameters, both phasors, the processor-level ramps and the
+    values published for the panel; the audio path is one block at a time, in place.
+*/
+class VornelProcessor : public juce::AudioProcessor
+{
+public:
+    using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    static constexpr int numPrograms = 30;
+    static constexpr float sweepLowHz = 70.0f;
+    static constexpr float sweepHighHz = 7000.0f;
+
+    VornelProcessor();
+    ~VornelProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+    static const juce::StringArray& divisionNames();
+
+    /** Beats (quarter notes) per generator cycle for each tempo division; a bar is four beats. */
+    static constexpr std::array<double, 7> divisionBeats { 16.0, 8.0, 4.0, 2.0, 1.0, 0.5, 0.25 };
+
+    void updateStarSettings (Star& star, char letter, double bpm);
+    [[nodiscard]] int divisionIndex (char letter) const;
+    void alignPhase (Star& star, char letter, bool isPlaying, double ppq);
+    [[nodiscard]] std::array<float, 4> advanceSweeps (int aSweep, int bSweep, float syncRev) noexcept;
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState parameterState;
+
+    std::atomic<float> ledA { 0.5f };
+    std::atomic<float> ledB { 0.5f };
+    std::atomic<float> inputPeak { 0.0f };
+    std::atomic<float> outputPeakL { 0.0f };
+    std::atomic<float> outputPeakR { 0.0f };
+
+    Star starA;
+    Star starB;
+
+private:
+    //==============================================================================
+    /** The live values of one phasor's parameters, looked up once so the audio thread
+        never searches by name.
+    */
+    struct PhasorParameters
+    {
+        std::atomic<float>* on;
+        std::atomic<float>* rate;
+        std::atomic<float>* sync;
+        std::atomic<float>* shape;
+        std::atomic<float>* depth;
+        std::atomic<float>* centre;
+        std::atomic<float>* fb;
+        std::atomic<float>* blend;
+        juce::RangedAudioParameter* rateParameter;
+    };
+
+    struct GlobalParameters
+    {
+        std::atomic<float>* routing;
+        std::atomic<float>* stages;
+        std::atomic<float>* aSweep;
+        std::atomic<float>* bSweep;
+        std::atomic<float>* syncRev;
+        std::atomic<float>* opto;
+        std::atomic<float>* colour;
+        std::atomic<float>* mix;
+        std::atomic<float>* output;
+        std::atomic<float>* bypass;
+        std::atomic<float>* power;
+        std::atomic<float>* inVol;
+        std::atomic<float>* outVol;
+    };
+
+    struct Transport
+    {
+        double bpm = 120.0;
+        double ppq = 0.0;
+        bool isPlaying = false;
+    };
+
+    [[nodiscard]] PhasorParameters phasorParameters (char letter) const;
+    [[nodiscard]] const PhasorParameters& parametersOf (char letter) const noexcept;
+    [[nodiscard]] Transport readTransport() const;
+    void publish (float inPeak, float peakL, float peakR, float positionA, float positionB, bool aOn, bool bOn) noexcept;
+    void applyProgramValue (const juce::String& parameterID, float plainValue);
+    void applyNormalisedValue (const juce::String& parameterID, float normalisedValue);
+
+    //==============================================================================
+    LinearSmoother mixSmooth;
+    LinearSmoother outputSmooth;
+    LinearSmoother colourSmooth;
+    LinearSmoother drySmooth;
+    LinearSmoother inGainSmooth;
+    LinearSmoother outGainSmooth;
+
+    double sampleRate = 44100.0;
+    int currentProgram = 0;
+
+    GlobalParameters global;
+    PhasorParameters phasorA;
+    PhasorParameters phasorB;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornelProcessor)
+};

@@ -1,0 +1,160 @@
+#include "FactoryPrograms.h"
+#include "PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace
+{
+[[nodiscard]] bool isProgramIndex (int index) noexcept
+{
+    return (unsigned int) index < (unsigned int) orvalis::kNumPrograms;
+}
+
+[[nodiscard]] juce::String phasorID (char letter, const char* suffix)
+{
+    return juce::String::charToString (letter) + "_" + suffix;
+}
+} // namespace
+
+static_assert (orvalis::kNumPrograms == VornelProcessor::numPrograms);
+
+//==============================================================================
+const juce::String VornelProcessor::getProgramName (int index)
+{
+    return isProgramIndex (index) ? juce::String (orvalis::kPrograms[index].name) : juce::String();
+}
+
+void VornelProcessor::changeProgramName (int, const juce::String&) {}
+
+void VornelProcessor::setCurrentProgram (int index)
+{
+    if (! isProgramIndex (index))
+        return;
+
+    currentProgram = index;
+    const auto& program = orvalis::kPrograms[index];
+
+    applyProgramValue ("routing", (float) program.routing);
+    applyProgramValue ("stages", (float) program.stages);
+    applyProgramValue ("aSweep", 0.0f);
+    applyProgramValue ("bSweep", program.sweepMode == 2 ? 1.0f : 0.0f);
+    applyProgramValue ("syncRev", program.sweepMode == 1 ? 1.0f : 0.0f);
+    applyProgramValue ("opto", program.opto);
+    applyProgramValue ("colour", program.colour);
+    applyProgramValue ("mix", program.mix);
+    applyProgramValue ("output", program.output);
+
+    for (const char letter : { 'a', 'b' })
+    {
+        const auto& phasor = letter == 'a' ? program.a : program.b;
+
+        applyProgramValue (phasorID (letter, "on"), phasor.on ? 1.0f : 0.0f);
+        applyProgramValue (phasorID (letter, "sync"), phasor.sync ? 1.0f : 0.0f);
+        applyProgramValue (phasorID (letter, "shape"), (float) phasor.shape);
+        applyProgramValue (phasorID (letter, "depth"), phasor.depth);
+        applyProgramValue (phasorID (letter, "centre"), phasor.centre);
+        applyProgramValue (phasorID (letter, "fb"), phasor.fb);
+        applyProgramValue (phasorID (letter, "int"), phasor.blend);
+
+        // Last, so the knob lands where the sync switch already reads it: a synced rate is a
+        // division index placed on the knob's seventh-steps, a free one a rate in Hz.
+        if (phasor.sync)
+            applyNormalisedValue (phasorID (letter, "rate"), juce::jlimit (0.0f, 1.0f, phasor.rate / 6.0f));
+        else
+            applyProgramValue (phasorID (letter, "rate"), phasor.rate);
+    }
+}
+
+void VornelProcessor::applyProgramValue (const juce::String& parameterID, float plainValue)
+{
+    if (auto* parameter = parameterState.getParameter (parameterID))
+        applyNormalisedValue (parameterID, parameter->convertTo0to1 (plainValue));
+}
+
+void VornelProcessor::applyNormalisedValue (const juce::String& parameterID, float normalisedValue)
+{
+    auto* parameter = parameterState.getParameter (parameterID);
+    if (parameter == nullptr)
+        return;
+
+    // One gesture per value, as a user turning each control would make.
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (normalisedValue);
+    parameter->endChangeGesture();
+}
+
+//==============================================================================
+void VornelProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameterState.copyState();
+    state.setProperty ("program", currentProgram, nullptr);
+
+    destData.reset();
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+namespace
+{
+/** The XML text of a state block, or nothing when the block is not one of ours. Reads
+    only inside the block: the text is copied out and terminated before it is decoded,
+    since a damaged block can end in the middle of a multi-byte character.
+*/
+[[nodiscard]] std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
+    constexpr int headerSize = 8;
+
+    if (data == nullptr || sizeInBytes <= headerSize)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    juce::uint32 header[2];
+    std::memcpy (header, bytes, sizeof header); // the host's block need not be aligned
+
+    if (juce::ByteOrder::swapIfBigEndian (header[0]) != magic)
+        return {};
+
+    const auto declaredLength = (int) juce::ByteOrder::swapIfBigEndian (header[1]);
+    if (declaredLength <= 0)
+        return {};
+
+    const auto* text = bytes + headerSize;
+    const auto available = std::min (declaredLength, sizeInBytes - headerSize);
+    const auto length = (size_t) (std::find (text, text + available, '\0') - text);
+
+    std::string terminated (text, length);
+    return juce::parseXML (juce::String::fromUTF8 (terminated.c_str()));
+}
+} // namespace
+
+void VornelProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = xmlFromStateBlock (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterState.state.getType().toString()))
+        return;
+
+    const auto restored = juce::ValueTree::fromXml (*xml);
+    currentProgram = (int) restored.getProperty ("program", 0);
+    parameterState.replaceState (restored);
+
+    // Announce every restored value to the host again, clamped by the parameter's own range.
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr)
+            continue;
+
+        const auto element = restored.getChildWithProperty ("id", ranged->getParameterID());
+        if (! element.isValid() || ! element.hasProperty ("value"))
+            continue;
+
+        auto value = (float) element.getProperty ("value");
+        if (std::isnan (value))
+            value = 0.0f; // text that is not a number
+        ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
+    }
+}

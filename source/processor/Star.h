@@ -1,0 +1,98 @@
+#pragma once
+
+#include "OptoFollower.h"
+#include "PhaserCore.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+//==============================================================================
+/** One phasor: its sweep generator, the smoothed sweep and feedback settings, and the
+    follower and voice for each of its two channels.
+*/
+struct Star
+{
+    enum class Shape
+    {
+        sine,
+        square
+    };
+
+    using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    static constexpr double settingRampSeconds = 0.05;
+
+    float sampleRate = 44100.0f;
+    float phase = 0.0f;
+    float phaseInc = 0.0f;
+    float squareState = 0.0f;
+    Shape shape = Shape::sine;
+    OptoFollower optos[2];
+    PhaserCore cores[2];
+    LinearSmoother depth;
+    LinearSmoother centre;
+    LinearSmoother feedback;
+
+    //==============================================================================
+    void prepare (double newSampleRate, float startPhase) noexcept
+    {
+        sampleRate = (float) newSampleRate;
+        phase = startPhase;
+        squareState = 0.0f;
+
+        for (auto& opto : optos)
+        {
+            opto.sampleRate = (float) newSampleRate;
+            opto.state = 0.0f;
+            opto.computeCoefficients();
+        }
+
+        for (auto& core : cores)
+            core.reset (newSampleRate);
+
+        depth.reset (newSampleRate, settingRampSeconds);
+        centre.reset (newSampleRate, settingRampSeconds);
+        feedback.reset (newSampleRate, settingRampSeconds);
+    }
+
+    /** The generator's value at a phase: 0 at phase 0, 1 at half a cycle. The square's
+        edges go through a one-pole step per sample, so its value depends on its history.
+    */
+    [[nodiscard]] float generatorValue (float ph) noexcept
+    {
+        if (shape == Shape::sine)
+            return std::cos (ph * 6.2831855f) * -0.5f + 0.5f;
+
+        squareState += ((ph < 0.5f ? 0.0f : 1.0f) - squareState) * 0.004f;
+        return squareState;
+    }
+
+    void advancePhase() noexcept
+    {
+        phase += phaseInc;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+    }
+
+    /** The swing of the generator by +-depth/2 around the centre, or the centre alone for
+        the pedal; the smoothers advance every sample either way.
+    */
+    [[nodiscard]] float sweepPosition (float generator, bool pedal) noexcept
+    {
+        const float d = depth.getNextValue();
+        const float c = centre.getNextValue();
+        if (pedal)
+            return c;
+
+        const float pos = (generator - 0.5f) * d + c;
+        return pos < 0.0f ? 0.0f : std::min (1.0f, pos);
+    }
+
+    void updateFeedback() noexcept
+    {
+        const float fb = juce::jlimit (-0.97f, 0.97f, feedback.getNextValue());
+        cores[0].feedback = fb;
+        cores[1].feedback = fb;
+    }
+};

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace testing_support
+{
+inline juce::RangedAudioParameter& parameter (VornelProcessor& processor, const char* id)
+{
+    auto* p = processor.parameterState.getParameter (id);
+    if (p == nullptr)
+        throw std::runtime_error (std::string ("no parameter ") + id);
+    return *p;
+}
+
+/** Sets a plain value the way a host does: through the normalised value. */
+inline void setPlain (VornelProcessor& processor, const char* id, float plainValue)
+{
+    auto& p = parameter (processor, id);
+    p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
+}
+
+inline float plain (VornelProcessor& processor, const char* id)
+{
+    return processor.parameterState.getRawParameterValue (id)->load();
+}
+
+/** A processor laid out and prepared as a host would. */
+inline std::unique_ptr<VornelProcessor> preparedProcessor (double sampleRate = 48000.0, int numIns = 2, int numOuts = 2, int blockSize = 512)
+{
+    auto processor = std::make_unique<VornelProcessor>();
+    processor->setPlayConfigDetails (numIns, numOuts, sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+
+/** Play head whose answers a test sets directly. */
+struct FakePlayHead final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+    juce::Optional<PositionInfo> info;
+
+    static FakePlayHead playing (double bpm, double ppq, bool isPlaying = true)
+    {
+        FakePlayHead head;
+        PositionInfo position;
+        position.setBpm (bpm);
+        position.setPpqPosition (ppq);
+        position.setIsPlaying (isPlaying);
+        head.info = position;
+        return head;
+    }
+};
+
+inline void process (VornelProcessor& processor, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+}
+
+/** Runs silence (or a constant) long enough for every ramp to arrive. */
+inline void settle (VornelProcessor& processor, int numChannels = 2, double seconds = 0.2, double sampleRate = 48000.0)
+{
+    juce::AudioBuffer<float> buffer (numChannels, 256);
+    const int blocks = (int) std::ceil (seconds * sampleRate / 256.0);
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        process (processor, buffer);
+    }
+}
+
+inline juce::AudioBuffer<float> noise (int numChannels, int numSamples, juce::int64 seed = 7, float level = 0.5f)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * level);
+    return buffer;
+}
+
+inline bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+    return true;
+}
+} // namespace testing_support
