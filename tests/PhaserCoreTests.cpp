@@ -1,0 +1,231 @@
+#include "processor/PhaserCore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <limits>
+
+namespace
+{
+constexpr float lowHz = 70.0f;
+constexpr float highHz = 7000.0f;
+constexpr double twoPi = 6.283185307179586;
+
+PhaserCore voiceAt (double sampleRate, int stages = 6)
+{
+    PhaserCore voice;
+    voice.numStages = stages;
+    voice.reset (sampleRate);
+    return voice;
+}
+
+/** Amplitude of a held-still voice's answer to a unit sine, measured once the start has died away. */
+double measuredGain (double sampleRate, int stages, float position, double frequency)
+{
+    auto voice = voiceAt (sampleRate, stages);
+    const int settle = (int) sampleRate / 2;
+    // A whole number of cycles, so the other half of the sine does not leak into the bin.
+    const double cycles = std::max (1.0, std::floor (frequency));
+    const int window = (int) std::lround (cycles * sampleRate / frequency);
+    std::complex<double> sum;
+
+    for (int n = 0; n < settle + window; ++n)
+    {
+        const double angle = twoPi * frequency * n / sampleRate;
+        const float y = voice.process ((float) std::sin (angle), position, lowHz, highHz);
+        if (n >= settle)
+            sum += (double) y * std::polar (1.0, -angle);
+    }
+    return 2.0 * std::abs (sum) / window;
+}
+
+/** What (x + allpass^N(x)) / 2 should give for a section cutoff fc, in double precision. */
+double idealGain (double sampleRate, int stages, double cutoff, double frequency)
+{
+    const double t = std::tan (cutoff * twoPi / 2.0 / sampleRate);
+    const double a = (t - 1.0) / (t + 1.0);
+    const auto z1 = std::polar (1.0, -twoPi * frequency / sampleRate);
+    const auto section = (a + z1) / (1.0 + a * z1);
+    return std::abs (1.0 + std::pow (section, stages)) / 2.0;
+}
+} // namespace
+
+TEST (PhaserCore, NotchesSitWhereThePositionPutsTheCutoff)
+{
+    struct Case
+    {
+        double sampleRate;
+        int stages;
+        float position;
+        double cutoff;
+    };
+    // clang-format off
+    const Case cases[] {
+        { 48000.0,  6, 0.0f,  70.0 },
+        { 48000.0,  6, 0.5f,  700.0 },
+        { 48000.0,  6, 1.0f,  7000.0 },
+        { 44100.0, 12, 0.25f, 221.36 },
+        { 96000.0, 12, 0.75f, 2213.6 },
+        { 8000.0,   6, 1.0f,  3600.0 }, // held below Nyquist at low sample rates
+        { 48000.0,  6, -0.5f, 70.0 },   // positions outside 0..1 are clamped
+        { 48000.0,  6, 1.5f,  7000.0 },
+    };
+    // clang-format on
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, " << c.stages << " stages, position " << c.position);
+        // Six sections put a notch exactly at the cutoff; twelve put a peak there.
+        EXPECT_NEAR (measuredGain (c.sampleRate, c.stages, c.position, c.cutoff), c.stages == 6 ? 0.0 : 1.0, 0.01);
+
+        for (const double ratio : { 0.3, 0.7, 1.6, 2.5 })
+        {
+            const double f = c.cutoff * ratio;
+            if (f < c.sampleRate * 0.45)
+            {
+                EXPECT_NEAR (measuredGain (c.sampleRate, c.stages, c.position, f), idealGain (c.sampleRate, c.stages, c.cutoff, f), 0.01)
+                    << "at " << f << " Hz";
+            }
+        }
+    }
+}
+
+TEST (PhaserCore, ZeroBlendPassesTheInputWhileTheStateStillMoves)
+{
+    auto blended = voiceAt (48000.0);
+    auto reference = voiceAt (48000.0);
+    blended.mix = 0.0f;
+
+    for (int n = 0; n < 1000; ++n)
+    {
+        const float x = std::sin ((float) n * 0.05f);
+        EXPECT_EQ (blended.process (x, 0.4f, lowHz, highHz), x);
+        (void) reference.process (x, 0.4f, lowHz, highHz);
+    }
+
+    // Back at full blend it carries on as if it had been heard all along, without a restart.
+    blended.mix = 1.0f;
+    for (int n = 1000; n < 1100; ++n)
+    {
+        const float x = std::sin ((float) n * 0.05f);
+        EXPECT_EQ (blended.process (x, 0.4f, lowHz, highHz), reference.process (x, 0.4f, lowHz, highHz));
+    }
+}
+
+TEST (PhaserCore, FirstSampleTakesTheTargetAndHighCutoffsGlide)
+{
+    auto voice = voiceAt (44100.0);
+    (void) voice.process (0.0f, 1.0f, lowHz, highHz);
+    EXPECT_EQ (voice.coeff, voice.targetCoefficient (1.0f, lowHz, highHz));
+
+    // While the coefficient sits low (below -0.5, cutoffs under about a tenth of the rate) it jumps.
+    voice.reset (44100.0);
+    for (const float position : { 0.0f, 0.3f, 0.6f, 0.1f })
+    {
+        (void) voice.process (0.0f, position, lowHz, highHz);
+        EXPECT_EQ (voice.coeff, voice.targetCoefficient (position, lowHz, highHz)) << position;
+    }
+
+    // Once it sits high, a step to a higher cutoff covers 35% of what is left each sample.
+    (void) voice.process (0.0f, 0.95f, lowHz, highHz);
+    const float top = voice.targetCoefficient (1.0f, lowHz, highHz);
+    float remaining = top - voice.coeff;
+    ASSERT_GT (voice.coeff, -0.5f);
+    for (int n = 0; n < 8; ++n)
+    {
+        (void) voice.process (0.0f, 1.0f, lowHz, highHz);
+        const float now = top - voice.coeff;
+        EXPECT_NEAR (now, remaining * 0.65f, 1e-6f);
+        remaining = now;
+    }
+
+    // Falling back to the bottom it glides until it passes -0.5, then lands at once.
+    const float bottom = voice.targetCoefficient (0.0f, lowHz, highHz);
+    const float start = voice.coeff;
+    (void) voice.process (0.0f, 0.0f, lowHz, highHz);
+    EXPECT_NEAR (voice.coeff, start + (bottom - start) * 0.35f, 1e-6f);
+    for (int n = 0; n < 3; ++n)
+        (void) voice.process (0.0f, 0.0f, lowHz, highHz);
+    EXPECT_EQ (voice.coeff, bottom);
+}
+
+TEST (PhaserCore, FeedbackDeepensTheSweep)
+{
+    // With feedback the response at a frequency between the notches moves away from the plain voice's.
+    auto plainVoice = voiceAt (48000.0);
+    auto fedBack = voiceAt (48000.0);
+    fedBack.feedback = 0.9f;
+
+    double plainEnergy = 0.0, fedEnergy = 0.0;
+    for (int n = 0; n < 48000; ++n)
+    {
+        const float x = (float) std::sin (twoPi * 1800.0 * n / 48000.0);
+        plainEnergy += std::pow (plainVoice.process (x, 0.5f, lowHz, highHz), 2.0f);
+        fedEnergy += std::pow (fedBack.process (x, 0.5f, lowHz, highHz), 2.0f);
+    }
+    EXPECT_GT (std::abs (fedEnergy - plainEnergy) / plainEnergy, 0.05);
+}
+
+TEST (PhaserCore, NonFiniteInputRestartsTheVoiceFromRest)
+{
+    for (const float bad : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN() })
+    {
+        SCOPED_TRACE (bad);
+        auto voice = voiceAt (48000.0, 12);
+        voice.feedback = 0.5f;
+        for (int n = 0; n < 500; ++n)
+            (void) voice.process (std::sin ((float) n * 0.1f), 0.6f, lowHz, highHz);
+
+        EXPECT_FALSE (std::isfinite (voice.process (bad, 0.6f, lowHz, highHz)));
+
+        auto fresh = voiceAt (48000.0, 12);
+        fresh.feedback = 0.5f;
+        for (int n = 0; n < 200; ++n)
+        {
+            const float x = std::sin ((float) n * 0.1f);
+            ASSERT_EQ (voice.process (x, 0.6f, lowHz, highHz), fresh.process (x, 0.6f, lowHz, highHz)) << "sample " << n;
+        }
+    }
+}
+
+TEST (PhaserCore, SectionsBeyondSixKeepTheirStateWhileResting)
+{
+    auto voice = voiceAt (48000.0, 12);
+    for (int n = 0; n < 300; ++n)
+        (void) voice.process (std::sin ((float) n * 0.2f), 0.5f, lowHz, highHz);
+
+    PhaserCore before = voice;
+    voice.numStages = 6;
+    for (int n = 0; n < 300; ++n)
+        (void) voice.process (std::sin ((float) n * 0.2f), 0.5f, lowHz, highHz);
+
+    for (int i = 6; i < 12; ++i)
+    {
+        EXPECT_EQ (voice.inState[i], before.inState[i]);
+        EXPECT_EQ (voice.outState[i], before.outState[i]);
+    }
+
+    voice.numStages = 12;
+    (void) voice.process (0.1f, 0.5f, lowHz, highHz);
+    EXPECT_NE (voice.outState[11], before.outState[11]);
+}
+
+TEST (PhaserCore, ResetKeepsTheSettingsAndClearsTheState)
+{
+    auto voice = voiceAt (48000.0, 12);
+    voice.feedback = 0.4f;
+    voice.mix = 0.3f;
+    (void) voice.process (0.7f, 0.9f, lowHz, highHz);
+
+    voice.reset (96000.0);
+    EXPECT_EQ (voice.sampleRate, 96000.0f);
+    EXPECT_EQ (voice.numStages, 12);
+    EXPECT_EQ (voice.feedback, 0.4f);
+    EXPECT_EQ (voice.mix, 0.3f);
+    EXPECT_EQ (voice.coeff, -1.0f);
+    EXPECT_EQ (voice.lastOut, 0.0f);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ (voice.inState[i] + voice.outState[i], 0.0f);
+}
