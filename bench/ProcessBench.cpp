@@ -1,0 +1,145 @@
+// What one block costs: the defaults, the heaviest setting, and JUCE's own phaser as the
+// in-run yardstick, since this machine is shared and absolute times drift.
+
+#include "processor/PluginProcessor.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+void setPlain (VornelProcessor& processor, const char* id, float value)
+{
+    auto* p = processor.parameterState.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+juce::AudioBuffer<float> noiseBlock()
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::Random random (1);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+    return buffer;
+}
+
+/** Seconds of audio per second of work: the real-time factor. */
+void reportRates (benchmark::State& state)
+{
+    const auto samples = (double) state.iterations() * blockSize;
+    state.counters["x_realtime"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
+}
+
+void runProcessor (benchmark::State& state, VornelProcessor& processor)
+{
+    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    const auto source = noiseBlock();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportRates (state);
+}
+
+void processDefaults (benchmark::State& state)
+{
+    VornelProcessor processor;
+    runProcessor (state, processor);
+}
+
+void processHeaviest (benchmark::State& state)
+{
+    VornelProcessor processor;
+    setPlain (processor, "stages", 1.0f);
+    setPlain (processor, "routing", 0.0f);
+    setPlain (processor, "colour", 0.5f);
+    setPlain (processor, "opto", 1.0f);
+    setPlain (processor, "a_fb", 0.95f);
+    setPlain (processor, "b_fb", 0.95f);
+    runProcessor (state, processor);
+}
+
+void jucePhaser (benchmark::State& state)
+{
+    juce::dsp::Phaser<float> phaser;
+    phaser.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+    phaser.setRate (0.35f);
+    phaser.setDepth (0.75f);
+    phaser.setFeedback (0.35f);
+    phaser.setMix (0.5f);
+
+    const auto source = noiseBlock();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        juce::dsp::AudioBlock<float> block (buffer);
+        phaser.process (juce::dsp::ProcessContextReplacing<float> (block));
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportRates (state);
+}
+
+/** Keeps each run's time per block so the comparison can be printed at the end. */
+class RecordingReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            nsPerBlock[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns (runs);
+    }
+
+    std::map<std::string, double> nsPerBlock;
+};
+} // namespace
+
+BENCHMARK (processDefaults)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processHeaviest)->Unit (benchmark::kMicrosecond);
+BENCHMARK (jucePhaser)->Unit (benchmark::kMicrosecond);
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+
+    // Times are in microseconds per block of 512 stereo samples.
+    const auto& t = reporter.nsPerBlock;
+    std::printf ("\n");
+    for (const auto& [name, microseconds] : t)
+    {
+        const double nsPerSample = microseconds * 1e3 / blockSize;
+        std::printf ("%-16s %7.1f ns per stereo sample, %6.1f x real time at 48 kHz\n", name.c_str(), nsPerSample,
+                     1e9 / (nsPerSample * sampleRate));
+    }
+
+    if (t.count ("processHeaviest") != 0 && t.count ("jucePhaser") != 0)
+    {
+        // Per voice and all-pass section: ours runs four voices of twelve sections in the
+        // heaviest setting, the yardstick two channels of six.
+        const double ours = t.at ("processHeaviest") * 1e3 / (blockSize * 4.0 * 12.0);
+        const double peer = t.at ("jucePhaser") * 1e3 / (blockSize * 2.0 * 6.0);
+        std::printf ("per voice-stage: heaviest %.2f ns, juce::dsp::Phaser %.2f ns, ratio %.2f (below 1 is faster)\n",
+                     ours, peer, ours / peer);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include "processor/PhaserCore.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
@@ -228,4 +229,24 @@ TEST (PhaserCore, ResetKeepsTheSettingsAndClearsTheState)
     EXPECT_EQ (voice.lastOut, 0.0f);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ (voice.inState[i] + voice.outState[i], 0.0f);
+}
+
+TEST (PhaserCore, SoftLimitIsTheCorrectlyRoundedTanh)
+{
+    // Against tanh in double rounded once, over every exponent a signal can bring.
+    juce::Random random (5);
+    for (int n = 0; n < 2000000; ++n)
+    {
+        const float x = std::ldexp (random.nextFloat(), random.nextInt ({ -140, 8 })) * (random.nextBool() ? 1.0f : -1.0f);
+        ASSERT_EQ (roundedTanh (x), (float) std::tanh ((double) x)) << x;
+    }
+
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ (roundedTanh (0.0f), 0.0f);
+    EXPECT_TRUE (std::signbit (roundedTanh (-0.0f)));
+    EXPECT_EQ (roundedTanh (std::numeric_limits<float>::denorm_min()), std::numeric_limits<float>::denorm_min());
+    EXPECT_EQ (roundedTanh (inf), 1.0f);
+    EXPECT_EQ (roundedTanh (-inf), -1.0f);
+    EXPECT_EQ (roundedTanh (3.0e38f), 1.0f);
+    EXPECT_TRUE (std::isnan (roundedTanh (std::numeric_limits<float>::quiet_NaN())));
 }

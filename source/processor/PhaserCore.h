@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RoundedTanh.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -60,7 +62,7 @@ struct PhaserCore
         const float c = (target - prev) * 0.35f + prev;
         coeff = c;
 
-        float v = std::tanh (lastOut * feedback) + x;
+        float v = roundedTanh (lastOut * feedback) + x;
 
         for (int i = 0; i < numStages; ++i)
         {

@@ -25,12 +25,13 @@ float decibelGain (float decibels) noexcept
 /** A tanh drive with a little bias, normalised to unit slope through zero, blended in. */
 struct ColourStage
 {
-    float drive, bias, biasTanh, slope, blend;
+    float colour, drive, bias, biasTanh, slope, blend;
 
-    explicit ColourStage (float colour) noexcept
-        : drive (4.0f * colour + 1.0f),
+    explicit ColourStage (float amount) noexcept
+        : colour (amount),
+          drive (4.0f * colour + 1.0f),
           bias (0.12f * colour),
-          biasTanh (std::tanh (bias)),
+          biasTanh (roundedTanh (bias)),
           slope (1.0f - biasTanh * biasTanh),
           blend (std::min (1.5f * colour, 1.0f))
     {
@@ -38,7 +39,7 @@ struct ColourStage
 
     [[nodiscard]] float process (float g) const noexcept
     {
-        return ((std::tanh (drive * g + bias) - biasTanh) / (slope * drive) - g) * blend + g;
+        return ((roundedTanh (drive * g + bias) - biasTanh) / (slope * drive) - g) * blend + g;
     }
 };
 
@@ -192,8 +193,9 @@ std::array<float, 4> VornelProcessor::advanceSweeps (int aSweep, int bSweep, flo
     starA.updateFeedback();
     starB.updateFeedback();
 
-    return { starA.optos[0].follow (positionA), starA.optos[1].follow (positionA),
-             starB.optos[0].follow (positionB), starB.optos[1].follow (positionB) };
+    const auto [a1, a2] = starA.followBoth (positionA);
+    const auto [b1, b2] = starB.followBoth (positionB);
+    return { a1, a2, b1, b2 };
 }
 
 //==============================================================================
@@ -255,11 +257,13 @@ void VornelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     float* right = numOutputs >= 2 ? buffer.getWritePointer (1) : nullptr;
 
     const auto voiceA = [this, aOn] (int voice, float x, float position) {
-        return aOn ? starA.cores[voice].process (x, position, sweepLowHz, sweepHighHz) : x;
+        return aOn ? starA.cores[voice].processWithTarget (x, starA.coefficientFor (voice, position, sweepLowHz, sweepHighHz)) : x;
     };
     const auto voiceB = [this, bOn] (int voice, float x, float position) {
-        return bOn ? starB.cores[voice].process (x, position, sweepLowHz, sweepHighHz) : x;
+        return bOn ? starB.cores[voice].processWithTarget (x, starB.coefficientFor (voice, position, sweepLowHz, sweepHighHz)) : x;
     };
+    // The bias term of the colour stage only changes while its ramp runs.
+    ColourStage colourStage { colourSmooth.getCurrentValue() };
 
     float inPeak = 0.0f, peakL = 0.0f, peakR = 0.0f;
     std::array<float, 4> positions {};
@@ -283,9 +287,10 @@ void VornelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         float sL = gL, sR = gR;
         if (colour > 0.0001f)
         {
-            const ColourStage stage { colour };
-            sL = stage.process (gL);
-            sR = stage.process (gR);
+            if (colour != colourStage.colour)
+                colourStage = ColourStage { colour };
+            sL = colourStage.process (gL);
+            sR = colourStage.process (gR);
         }
 
         float wL, wR;

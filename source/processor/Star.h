@@ -6,6 +6,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 //==============================================================================
 /** One phasor: its sweep generator, the smoothed sweep and feedback settings, and the
@@ -89,10 +91,58 @@ struct Star
         return pos < 0.0f ? 0.0f : std::min (1.0f, pos);
     }
 
+    /** Both followers of a phasor always hear the same target with the same settings, so the
+        second one is a copy of the first whenever it already was; the curve is then worked
+        out once. The result is the same as following each on its own.
+    */
+    [[nodiscard]] std::pair<float, float> followBoth (float target) noexcept
+    {
+        const bool twins = sameFollowers();
+        const float first = optos[0].follow (target);
+        if (! twins)
+            return { first, optos[1].follow (target) };
+
+        optos[1] = optos[0];
+        return { first, first };
+    }
+
+    /** The target all-pass coefficient of a voice for a position. The second voice almost
+        always asks for what the first just did (and a held pedal for what it asked last
+        time), so the last answer is kept and reused when every input is the same.
+    */
+    [[nodiscard]] float coefficientFor (int voice, float position, float lowHz, float highHz) noexcept
+    {
+        const float rate = cores[voice].sampleRate;
+        if (! (position == memoPosition && rate == memoSampleRate && lowHz == memoLowHz && highHz == memoHighHz))
+        {
+            memoTarget = cores[voice].targetCoefficient (position, lowHz, highHz);
+            memoPosition = position;
+            memoSampleRate = rate;
+            memoLowHz = lowHz;
+            memoHighHz = highHz;
+        }
+        return memoTarget;
+    }
+
     void updateFeedback() noexcept
     {
         const float fb = juce::jlimit (-0.97f, 0.97f, feedback.getNextValue());
         cores[0].feedback = fb;
         cores[1].feedback = fb;
+    }
+
+private:
+    float memoPosition = std::numeric_limits<float>::quiet_NaN();
+    float memoSampleRate = 0.0f;
+    float memoLowHz = 0.0f;
+    float memoHighHz = 0.0f;
+    float memoTarget = 0.0f;
+
+    [[nodiscard]] bool sameFollowers() const noexcept
+    {
+        const auto& a = optos[0];
+        const auto& b = optos[1];
+        return a.state == b.state && a.amount == b.amount && a.riseCoeff == b.riseCoeff
+               && a.fallCoeff == b.fallCoeff && a.sampleRate == b.sampleRate;
     }
 };
