@@ -1,0 +1,219 @@
+#include "TestHelpers.h"
+
+using namespace testing_support;
+
+namespace
+{
+juce::MemoryBlock saved (VornelProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+juce::String textOf (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+}
+
+/** A state block around any text, with the header a test wants. */
+juce::MemoryBlock blockAround (const std::string& text, juce::uint32 magic = 0x21324356, std::optional<juce::int32> length = {})
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) magic);
+    out.writeInt (length.value_or ((juce::int32) text.size()));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+std::string stateText (const std::string& body, const std::string& rootAttributes = " program=\"0\"")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Orvalis" + rootAttributes + ">" + body + "</Orvalis>";
+}
+
+std::vector<float> allPlainValues (VornelProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* p : processor.getParameters())
+        values.push_back (dynamic_cast<juce::RangedAudioParameter*> (p)->convertFrom0to1 (p->getValue()));
+    return values;
+}
+
+void restore (VornelProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+/** Moves every parameter away from its default so a restore has something to show. */
+void scramble (VornelProcessor& processor, juce::int64 seed)
+{
+    juce::Random random (seed);
+    for (auto* p : processor.getParameters())
+        p->setValueNotifyingHost (random.nextFloat());
+}
+} // namespace
+
+TEST (State, FreshStateIsTheWrappedSingleLineXml)
+{
+    VornelProcessor processor;
+    const auto block = saved (processor);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = textOf (block);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Orvalis program=\"0\"><PARAM id=\"aSweep\" value=\"0.0\"/><PARAM id=\"a_centre\" value=\"0.5\"/>")) << text;
+    EXPECT_TRUE (text.endsWith ("<PARAM id=\"syncRev\" value=\"0.0\"/></Orvalis>")) << text;
+    EXPECT_FALSE (text.containsChar ('\n'));
+}
+
+TEST (State, SaveThenRestoreGivesEveryValueAndTheProgramBack)
+{
+    VornelProcessor source;
+    scramble (source, 99);
+    source.setCurrentProgram (7);
+    setPlain (source, "power", 0.0f);
+    setPlain (source, "inVol", -12.3f);
+    setPlain (source, "outVol", 4.4f);
+    setPlain (source, "bypass", 1.0f);
+    const auto before = allPlainValues (source);
+
+    VornelProcessor restored;
+    restore (restored, saved (source));
+    EXPECT_EQ (restored.getCurrentProgram(), 7);
+    EXPECT_EQ (allPlainValues (restored), before);
+    EXPECT_EQ (plain (restored, "power"), 0.0f);
+    EXPECT_EQ (plain (restored, "bypass"), 1.0f);
+    EXPECT_NEAR (plain (restored, "inVol"), -12.3f, 1e-5f);
+
+    // Values that no program or grid produces survive exactly as well.
+    VornelProcessor odd;
+    scramble (odd, 1234);
+    VornelProcessor oddRestored;
+    restore (oddRestored, saved (odd));
+    EXPECT_EQ (allPlainValues (oddRestored), allPlainValues (odd));
+}
+
+TEST (State, MalformedBlocksChangeNothing)
+{
+    const std::string good = stateText ("<PARAM id=\"mix\" value=\"0.25\"/>", " program=\"4\"");
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    };
+    const Case cases[] {
+        { "empty", juce::MemoryBlock() },
+        { "header only", juce::MemoryBlock (8, true) },
+        { "eight bytes of a real header", [] { auto b = blockAround (""); b.setSize (8); return b; }() },
+        { "wrong magic", blockAround (good, 0x21324357) },
+        { "zero length", blockAround (good, 0x21324356, 0) },
+        { "negative length", blockAround (good, 0x21324356, -5) },
+        { "not xml", blockAround ("this is not a state") },
+        { "broken xml", blockAround ("<Orvalis program=\"4\"><PARAM id=\"mix\" value=\"0.25\"") },
+        { "foreign root", blockAround ("<SomeOtherEffect program=\"4\"><PARAM id=\"mix\" value=\"0.25\"/></SomeOtherEffect>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VornelProcessor processor;
+        scramble (processor, 3);
+        processor.setCurrentProgram (12);
+        setPlain (processor, "mix", 0.75f);
+        const auto values = allPlainValues (processor);
+        const auto tree = processor.parameterState.state.toXmlString();
+
+        processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
+        EXPECT_EQ (allPlainValues (processor), values);
+        EXPECT_EQ (processor.getCurrentProgram(), 12);
+        EXPECT_EQ (processor.parameterState.state.toXmlString(), tree);
+    }
+}
+
+TEST (State, PartialAndUnusualContentsAreTakenAsFarAsTheyGo)
+{
+    VornelProcessor processor;
+    setPlain (processor, "colour", 0.9f);
+    setPlain (processor, "a_rate", 7.0f);
+
+    restore (processor, blockAround (stateText ("<PARAM id=\"a_rate\"/>"            // no value: the default
+                                                "<PARAM id=\"a_fb\" value=\"5\"/>"   // clamped to 0.95
+                                                "<PARAM id=\"output\" value=\"-40\"/>"
+                                                "<PARAM id=\"mix\" value=\"soft\"/>" // not a number: 0
+                                                "<PARAM id=\"mystery\" value=\"1\"/>"
+                                                "<Notes text=\"keep me\"/>",
+                                                " program=\"99\" owner=\"someone\"")));
+    EXPECT_NEAR (plain (processor, "a_rate"), 0.35f, 1e-6f);
+    EXPECT_FLOAT_EQ (plain (processor, "a_fb"), 0.95f);
+    EXPECT_FLOAT_EQ (plain (processor, "output"), -18.0f);
+    EXPECT_EQ (plain (processor, "mix"), 0.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "colour"), 0.9f); // absent: left alone
+    EXPECT_EQ (processor.getCurrentProgram(), 99);
+    EXPECT_EQ (processor.getProgramName (99), "");
+
+    // What names nothing of ours travels on to the next save.
+    const auto text = textOf (saved (processor));
+    EXPECT_TRUE (text.contains ("program=\"99\"")) << text;
+    EXPECT_TRUE (text.contains ("owner=\"someone\"")) << text;
+    EXPECT_TRUE (text.contains ("<PARAM id=\"mystery\" value=\"1\"/>")) << text;
+    EXPECT_TRUE (text.contains ("<Notes text=\"keep me\"/>")) << text;
+    EXPECT_TRUE (text.contains ("<PARAM id=\"colour\"")) << text;
+}
+
+TEST (State, ABlockCutOffInsideACharacterIsReadOnlyToItsEnd)
+{
+    // No terminating zero, and the last byte opens a four-byte character: decoding must not
+    // look past the block (the sanitizer build checks this).
+    auto block = blockAround ("<Orvalis program=\"4\"/>\xf0");
+    block.setSize (block.getSize() - 1);
+    VornelProcessor processor;
+    restore (processor, block);
+    EXPECT_EQ (processor.getCurrentProgram(), 4);
+}
+
+TEST (State, AnEmptyRootKeepsTheValuesAndResetsTheProgram)
+{
+    VornelProcessor processor;
+    processor.setCurrentProgram (9);
+    const auto values = allPlainValues (processor);
+    restore (processor, blockAround ("<Orvalis/>"));
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (allPlainValues (processor), values);
+}
+
+TEST (State, RootTagIsMatchedWithoutRegardToCase)
+{
+    VornelProcessor processor;
+    restore (processor, blockAround ("<ORVALIS program=\"2\"><PARAM id=\"mix\" value=\"0.5\"/></ORVALIS>"));
+    EXPECT_EQ (processor.getCurrentProgram(), 2);
+    EXPECT_FLOAT_EQ (plain (processor, "mix"), 0.5f);
+}
+
+TEST (State, ALengthPastTheBlockReadsToItsEnd)
+{
+    VornelProcessor processor;
+    restore (processor, blockAround (stateText ("<PARAM id=\"opto\" value=\"0.125\"/>", " program=\"6\""), 0x21324356, 100000));
+    EXPECT_EQ (processor.getCurrentProgram(), 6);
+    EXPECT_FLOAT_EQ (plain (processor, "opto"), 0.125f);
+}
+
+TEST (State, RestoreAnnouncesEveryRestoredValueToTheHost)
+{
+    VornelProcessor processor;
+    struct Counter final : juce::AudioProcessorListener
+    {
+        int changes = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } counter;
+
+    const auto block = saved (processor);
+    processor.addListener (&counter);
+    restore (processor, block);
+    processor.removeListener (&counter);
+    EXPECT_GE (counter.changes, 29);
+}

@@ -137,8 +137,26 @@ void VornelProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterState.state.getType().toString()))
         return;
 
-    const auto restored = juce::ValueTree::fromXml (*xml);
+    auto restored = juce::ValueTree::fromXml (*xml);
     currentProgram = (int) restored.getProperty ("program", 0);
+
+    // A parameter the block does not mention keeps its value. JUCE 7 would give it its
+    // default while binding it to a new element, so the element is made here, holding the
+    // value it has now.
+    for (auto* parameter : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            if (restored.getChildWithProperty ("id", ranged->getParameterID()).isValid())
+                continue;
+
+            juce::ValueTree element ("PARAM");
+            element.setProperty ("id", ranged->getParameterID(), nullptr);
+            element.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+            restored.appendChild (element, nullptr);
+        }
+    }
+
     parameterState.replaceState (restored);
 
     // Announce every restored value to the host again, clamped by the parameter's own range.
