@@ -10,7 +10,9 @@ target_link_libraries(orvalis_juce
     PRIVATE ${ORVALIS_JUCE_MODULES}
     PUBLIC juce::juce_recommended_config_flags orvalis_system_libs)
 target_compile_definitions(orvalis_juce PUBLIC ${ORVALIS_JUCE_DEFINITIONS}
-    JUCE_STANDALONE_APPLICATION=1 JUCE_MODAL_LOOPS_PERMITTED=1)
+    JUCE_STANDALONE_APPLICATION=1 JUCE_MODAL_LOOPS_PERMITTED=1
+    # The host-side tests load the built plug-in as a host would.
+    JUCE_PLUGINHOST_VST3=1)
 target_compile_definitions(orvalis_juce INTERFACE
     $<TARGET_PROPERTY:orvalis_juce,COMPILE_DEFINITIONS>)
 target_include_directories(orvalis_juce INTERFACE

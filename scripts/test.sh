@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and run every test. With --sanitize: a separate Debug build with
-# AddressSanitizer and UndefinedBehaviorSanitizer that runs the same suite.
+# AddressSanitizer and UndefinedBehaviorSanitizer (clang) that runs the same suite and a
+# short, fixed-seed pass of the state fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,9 +9,10 @@ scripts/setup.sh
 
 if [ "${1:-}" = "--sanitize" ]; then
     dir=build-sanitize
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DORVALIS_SANITIZE=ON -DORVALIS_BUILD_BENCHMARKS=OFF
-    cmake --build "$dir" --parallel "$(nproc)" --target orvalis_tests orvalis_realtime_tests
-    export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+    CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug \
+        -DORVALIS_SANITIZE=ON -DORVALIS_FUZZ=ON -DORVALIS_BUILD_BENCHMARKS=OFF
+    cmake --build "$dir" --parallel "$(nproc)"
+    export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
     dir=build
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release
@@ -18,4 +20,10 @@ else
 fi
 
 # Tests that open windows need a display; Xvfb gives every test one.
-xvfb-run -a ctest --test-dir "$dir" --output-on-failure --timeout 300
+xvfb-run -a ctest --test-dir "$dir" --output-on-failure --timeout 600
+
+if [ "${1:-}" = "--sanitize" ]; then
+    corpus=$(mktemp -d)
+    trap 'rm -rf "$corpus"' EXIT
+    "$dir/tests/fuzz/orvalis_state_fuzzer" -seed=1 -runs=20000 "$corpus" tests/fuzz/seeds
+fi

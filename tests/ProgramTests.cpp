@@ -25,13 +25,6 @@ struct GestureLog final : juce::AudioProcessorListener
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 };
 
-std::vector<float> allPlainValues (VornelProcessor& processor)
-{
-    std::vector<float> values;
-    for (auto* p : processor.getParameters())
-        values.push_back (dynamic_cast<juce::RangedAudioParameter*> (p)->convertFrom0to1 (p->getValue()));
-    return values;
-}
 } // namespace
 
 TEST (Programs, EveryProgramLeavesItsValuesInTheParameters)

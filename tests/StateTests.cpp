@@ -32,14 +32,6 @@ std::string stateText (const std::string& body, const std::string& rootAttribute
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Orvalis" + rootAttributes + ">" + body + "</Orvalis>";
 }
 
-std::vector<float> allPlainValues (VornelProcessor& processor)
-{
-    std::vector<float> values;
-    for (auto* p : processor.getParameters())
-        values.push_back (dynamic_cast<juce::RangedAudioParameter*> (p)->convertFrom0to1 (p->getValue()));
-    return values;
-}
-
 void restore (VornelProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation (block.getData(), (int) block.getSize());
@@ -164,15 +156,16 @@ TEST (State, PartialAndUnusualContentsAreTakenAsFarAsTheyGo)
     EXPECT_TRUE (text.contains ("<PARAM id=\"colour\"")) << text;
 }
 
-TEST (State, ABlockCutOffInsideACharacterIsReadOnlyToItsEnd)
+TEST (State, ABlockCutOffInsideACharacterIsRefusedWithoutReadingPastIt)
 {
     // No terminating zero, and the last byte opens a four-byte character: decoding must not
     // look past the block (the sanitizer build checks this).
     auto block = blockAround ("<Orvalis program=\"4\"/>\xf0");
     block.setSize (block.getSize() - 1);
     VornelProcessor processor;
+    processor.setCurrentProgram (2);
     restore (processor, block);
-    EXPECT_EQ (processor.getCurrentProgram(), 4);
+    EXPECT_EQ (processor.getCurrentProgram(), 2);
 }
 
 TEST (State, AnEmptyRootKeepsTheValuesAndResetsTheProgram)
@@ -216,4 +209,26 @@ TEST (State, RestoreAnnouncesEveryRestoredValueToTheHost)
     restore (processor, block);
     processor.removeListener (&counter);
     EXPECT_GE (counter.changes, 29);
+}
+
+TEST (State, TextThatIsNotUtf8IsRefusedAndNothingChanges)
+{
+    // Overlong forms, surrogates, stray continuation bytes and code points past U+10FFFF.
+    const char* broken[] { "\xc0\x80", "\xc1\x81", "\xe0\x80\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\x80", "\xe7\x41" };
+    for (const char* bytes : broken)
+    {
+        VornelProcessor processor;
+        processor.setCurrentProgram (3);
+        const auto tree = processor.parameterState.state.toXmlString();
+        restore (processor, blockAround ("<Orvalis program=\"5\"><PARAM id=\"a_rate\" value=\"" + std::string (bytes) + "\"/></Orvalis>"));
+        EXPECT_EQ (processor.getCurrentProgram(), 3);
+        EXPECT_EQ (processor.parameterState.state.toXmlString(), tree);
+    }
+
+    // Well-formed characters of every length are fine.
+    VornelProcessor processor;
+    restore (processor, blockAround ("<Orvalis program=\"5\" note=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8\"/>"));
+    EXPECT_EQ (processor.getCurrentProgram(), 5);
+    EXPECT_EQ (processor.parameterState.state.getProperty ("note").toString(),
+               juce::String (juce::CharPointer_UTF8 ("\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8")));
 }

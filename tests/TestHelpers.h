@@ -30,6 +30,15 @@ inline float plain (VornelProcessor& processor, const char* id)
     return processor.parameterState.getRawParameterValue (id)->load();
 }
 
+/** Every parameter's plain value, in host order. */
+inline std::vector<float> allPlainValues (VornelProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* p : processor.getParameters())
+        values.push_back (dynamic_cast<juce::RangedAudioParameter*> (p)->convertFrom0to1 (p->getValue()));
+    return values;
+}
+
 /** A processor laid out and prepared as a host would. */
 inline std::unique_ptr<VornelProcessor> preparedProcessor (double sampleRate = 48000.0, int numIns = 2, int numOuts = 2, int blockSize = 512)
 {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -99,9 +100,45 @@ void VornelProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 namespace
 {
-/** The XML text of a state block, or nothing when the block is not one of ours. Reads
-    only inside the block: the text is copied out and terminated before it is decoded,
-    since a damaged block can end in the middle of a multi-byte character.
+/** Strict UTF-8 to code points: overlong forms, surrogates, values past U+10FFFF and cut-off
+    sequences are refused. JUCE 7 copies UTF-8 into a String by bytes but sizes the copy
+    by decoded characters, which malformed text makes disagree.
+*/
+[[nodiscard]] bool decodeUtf8 (const unsigned char* text, size_t length, std::vector<juce::juce_wchar>& codePoints)
+{
+    codePoints.clear();
+    codePoints.reserve (length + 1);
+
+    for (size_t i = 0; i < length;)
+    {
+        const unsigned int lead = text[i];
+        const int extra = lead < 0x80 ? 0 : lead < 0xc2 ? -1 : lead < 0xe0 ? 1 : lead < 0xf0 ? 2 : lead < 0xf5 ? 3 : -1;
+        if (extra < 0 || i + (size_t) extra >= length)
+            return false;
+
+        unsigned int value = extra == 0 ? lead : lead & (0x3fu >> extra);
+        for (int k = 1; k <= extra; ++k)
+        {
+            const unsigned int next = text[i + (size_t) k];
+            if ((next & 0xc0) != 0x80)
+                return false;
+            value = (value << 6) | (next & 0x3f);
+        }
+
+        constexpr unsigned int smallest[] { 0, 0x80, 0x800, 0x10000 };
+        if (value < smallest[extra] || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+            return false;
+
+        codePoints.push_back ((juce::juce_wchar) value);
+        i += (size_t) extra + 1;
+    }
+
+    codePoints.push_back (0);
+    return true;
+}
+
+/** The XML of a state block, or nothing when the block is not one of ours. Reads only
+    inside the block, and only up to the first zero byte.
 */
 [[nodiscard]] std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeInBytes)
 {
@@ -111,7 +148,7 @@ namespace
     if (data == nullptr || sizeInBytes <= headerSize)
         return {};
 
-    const auto* bytes = static_cast<const char*> (data);
+    const auto* bytes = static_cast<const unsigned char*> (data);
     juce::uint32 header[2];
     std::memcpy (header, bytes, sizeof header); // the host's block need not be aligned
 
@@ -124,10 +161,13 @@ namespace
 
     const auto* text = bytes + headerSize;
     const auto available = std::min (declaredLength, sizeInBytes - headerSize);
-    const auto length = (size_t) (std::find (text, text + available, '\0') - text);
+    const auto length = (size_t) (std::find (text, text + available, 0) - text);
 
-    std::string terminated (text, length);
-    return juce::parseXML (juce::String::fromUTF8 (terminated.c_str()));
+    std::vector<juce::juce_wchar> codePoints;
+    if (! decodeUtf8 (text, length, codePoints))
+        return {};
+
+    return juce::parseXML (juce::String (juce::CharPointer_UTF32 (codePoints.data())));
 }
 } // namespace
 

@@ -1,0 +1,137 @@
+// Loads the built VST3 the way a host does and checks what the host sees.
+
+#include "TestHelpers.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+using namespace testing_support;
+
+namespace
+{
+class HostedPlugin : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    static void TearDownTestSuite() { initialiser.reset(); }
+
+    static juce::PluginDescription describe()
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, ORVALIS_VST3_PATH);
+        if (types.size() != 1)
+            throw std::runtime_error ("the built VST3 was not found at " ORVALIS_VST3_PATH);
+        return *types[0];
+    }
+
+    static std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (describe(), 48000.0, 512, error);
+        if (instance == nullptr)
+            throw std::runtime_error (error.toStdString());
+        return instance;
+    }
+
+    /** The wrapper sends program values after the first block; let that happen before asserting. */
+    static void flush (juce::AudioPluginInstance& instance)
+    {
+        juce::AudioBuffer<float> empty (2, 0);
+        juce::MidiBuffer midi;
+        instance.processBlock (empty, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    static std::vector<float> ourValues (juce::AudioPluginInstance& instance)
+    {
+        std::vector<float> values;
+        for (int i = 0; i < 29; ++i)
+            values.push_back (instance.getParameters()[i]->getValue());
+        return values;
+    }
+
+    static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+    static inline juce::VST3PluginFormat format;
+};
+} // namespace
+
+TEST_F (HostedPlugin, PresentsItsIdentityAndBuses)
+{
+    const auto description = describe();
+    EXPECT_EQ (description.name, "Orvalis");
+    EXPECT_EQ (description.manufacturerName, "Hollowmere");
+    EXPECT_EQ (description.version, "1.2.0");
+    EXPECT_EQ (description.category, "Fx|Modulation");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+
+    auto instance = load();
+    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_NEAR (instance->getTailLengthSeconds(), 0.1, 1e-9);
+}
+
+TEST_F (HostedPlugin, ListsTheParametersInOrderAndTheProgramsByName)
+{
+    auto instance = load();
+    VornelProcessor reference;
+    const auto& ours = reference.getParameters();
+    const auto& hosted = instance->getParameters();
+
+    // The VST3 wrapper adds its own program-change and bypass controls after ours.
+    ASSERT_GE (hosted.size(), ours.size());
+    for (int i = 0; i < ours.size(); ++i)
+    {
+        EXPECT_EQ (hosted[i]->getName (100), ours[i]->getName (100)) << i;
+        EXPECT_NEAR (hosted[i]->getDefaultValue(), ours[i]->getDefaultValue(), 1e-6f) << i;
+    }
+    for (int i = ours.size(); i < hosted.size(); ++i)
+        EXPECT_TRUE (hosted[i]->getName (100) == "Program" || hosted[i]->getName (100) == "Bypass") << hosted[i]->getName (100);
+
+    ASSERT_EQ (instance->getNumPrograms(), 30);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ (instance->getProgramName (i), reference.getProgramName (i)) << i;
+}
+
+TEST_F (HostedPlugin, AStateSavedByTheHostRestoresInANewInstance)
+{
+    auto instance = load();
+    instance->setCurrentProgram (7);
+    flush (*instance);
+    instance->getParameters()[8]->setValueNotifyingHost (0.25f); // output
+    instance->getParameters()[10]->setValueNotifyingHost (0.0f);  // power off
+    flush (*instance);
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+
+    auto restored = load();
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+    flush (*restored);
+    EXPECT_EQ (restored->getCurrentProgram(), 7);
+    const auto expected = ourValues (*instance);
+    const auto actual = ourValues (*restored);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR (actual[i], expected[i], 1e-6f) << i;
+}
+
+TEST_F (HostedPlugin, SoundsTheSameAsTheProcessorItWraps)
+{
+    auto instance = load();
+    instance->setPlayConfigDetails (2, 2, 48000.0, 512);
+    instance->prepareToPlay (48000.0, 512);
+    auto direct = preparedProcessor (48000.0, 2, 2, 512);
+
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 20; ++b)
+    {
+        auto viaHost = noise (2, 512, b);
+        auto viaProcessor = viaHost;
+        instance->processBlock (viaHost, midi);
+        process (*direct, viaProcessor);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_NEAR (viaHost.getSample (c, i), viaProcessor.getSample (c, i), 1e-6f) << "block " << b;
+    }
+}
