@@ -36,10 +36,11 @@ protected:
     /** The wrapper sends program values after the first block; let that happen before asserting. */
     static void flush (juce::AudioPluginInstance& instance)
     {
-        juce::AudioBuffer<float> empty (2, 0);
+        juce::AudioBuffer<float> block (2, 16);
+        block.clear();
         juce::MidiBuffer midi;
-        instance.processBlock (empty, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        instance.processBlock (block, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     }
 
     static std::vector<float> ourValues (juce::AudioPluginInstance& instance)
@@ -110,7 +111,15 @@ TEST_F (HostedPlugin, AStateSavedByTheHostRestoresInANewInstance)
     restored->setStateInformation (state.getData(), (int) state.getSize());
     flush (*restored);
     EXPECT_EQ (restored->getCurrentProgram(), 7);
-    const auto expected = ourValues (*instance);
+
+    // What the plug-in itself held; JUCE's host only refreshes its cached values on a restore.
+    VornelProcessor reference;
+    reference.setCurrentProgram (7);
+    reference.getParameters()[8]->setValueNotifyingHost (0.25f);
+    reference.getParameters()[10]->setValueNotifyingHost (0.0f);
+    std::vector<float> expected;
+    for (auto* p : reference.getParameters())
+        expected.push_back (p->getValue());
     const auto actual = ourValues (*restored);
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR (actual[i], expected[i], 1e-6f) << i;
@@ -134,4 +143,15 @@ TEST_F (HostedPlugin, SoundsTheSameAsTheProcessorItWraps)
             for (int i = 0; i < 512; ++i)
                 ASSERT_NEAR (viaHost.getSample (c, i), viaProcessor.getSample (c, i), 1e-6f) << "block " << b;
     }
+}
+
+TEST (LV2Bundle, ManifestNamesThePluginByItsUri)
+{
+    // Debian's JUCE 7 writes the bare product name here unless the URI is defined explicitly,
+    // and no LV2 host can load that.
+    const juce::File bundle (ORVALIS_LV2_PATH);
+    const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+    ASSERT_TRUE (manifest.isNotEmpty()) << bundle.getFullPathName();
+    EXPECT_TRUE (manifest.contains ("<urn:hollowmere:orvalis>")) << manifest;
+    EXPECT_FALSE (manifest.contains ("<Orvalis>")) << manifest;
 }

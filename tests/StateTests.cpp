@@ -106,6 +106,7 @@ TEST (State, MalformedBlocksChangeNothing)
         { "negative length", blockAround (good, 0x21324356, -5) },
         { "not xml", blockAround ("this is not a state") },
         { "broken xml", blockAround ("<Orvalis program=\"4\"><PARAM id=\"mix\" value=\"0.25\"") },
+        { "an attribute twice", blockAround (stateText ("<PARAM id=\"mix\" value=\"0.1\" value=\"0.9\"/>")) },
         { "foreign root", blockAround ("<SomeOtherEffect program=\"4\"><PARAM id=\"mix\" value=\"0.25\"/></SomeOtherEffect>") },
     };
 

@@ -137,6 +137,24 @@ namespace
     return true;
 }
 
+/** XML forbids an attribute twice in one tag; JUCE would keep both, read the first and
+    save the last, so such a block could not be saved as it was restored.
+*/
+[[nodiscard]] bool attributesAreUnique (const juce::XmlElement& element)
+{
+    std::vector<juce::String> names;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        names.push_back (element.getAttributeName (i));
+    std::sort (names.begin(), names.end());
+    if (std::adjacent_find (names.begin(), names.end()) != names.end())
+        return false;
+
+    for (const auto* child : element.getChildIterator())
+        if (! attributesAreUnique (*child))
+            return false;
+    return true;
+}
+
 /** The XML of a state block, or nothing when the block is not one of ours. Reads only
     inside the block, and only up to the first zero byte.
 */
@@ -167,7 +185,10 @@ namespace
     if (! decodeUtf8 (text, length, codePoints))
         return {};
 
-    return juce::parseXML (juce::String (juce::CharPointer_UTF32 (codePoints.data())));
+    auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF32 (codePoints.data())));
+    if (xml == nullptr || ! attributesAreUnique (*xml))
+        return {};
+    return xml;
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -15,10 +16,12 @@ std::vector<float> plainValues (VornelProcessor& processor)
     return values;
 }
 
-void require (bool condition)
+void require (bool condition, const char* what)
 {
-    if (! condition)
-        std::abort();
+    if (condition)
+        return;
+    std::fprintf (stderr, "state fuzzer: %s\n", what);
+    std::abort();
 }
 } // namespace
 
@@ -35,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const float normalised = ranged->getValue();
         const float value = ranged->convertFrom0to1 (normalised);
         const auto& range = ranged->getNormalisableRange();
-        require (normalised >= 0.0f && normalised <= 1.0f);
-        require (value >= range.start && value <= range.end);
+        require (normalised >= 0.0f && normalised <= 1.0f, "normalised value outside 0..1");
+        require (value >= range.start && value <= range.end, "plain value outside its range");
     }
 
     juce::MemoryBlock saved;
@@ -44,7 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     VornelProcessor reloaded;
     reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
-    require (plainValues (reloaded) == plainValues (processor));
-    require (reloaded.getCurrentProgram() == processor.getCurrentProgram());
+    const auto expected = plainValues (processor);
+    const auto actual = plainValues (reloaded);
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (actual[i] != expected[i])
+            std::fprintf (stderr, "parameter %d: saved %.9g, restored %.9g\n", (int) i, (double) expected[i], (double) actual[i]);
+    if (actual != expected)
+        std::fprintf (stderr, "saved: %s\n", juce::String::fromUTF8 ((const char*) saved.getData() + 8, (int) saved.getSize() - 9).toRawUTF8());
+    require (actual == expected, "a saved state restores to other values");
+    require (reloaded.getCurrentProgram() == processor.getCurrentProgram(), "a saved state restores another program");
     return 0;
 }
