@@ -126,6 +126,8 @@ int main (int argc, char** argv)
     std::printf ("\n");
     for (const auto& [name, microseconds] : t)
     {
+        if (name.rfind ("process", 0) != 0 && name != "jucePhaser")
+            continue;
         const double nsPerSample = microseconds * 1e3 / blockSize;
         std::printf ("%-16s %7.1f ns per stereo sample, %6.1f x real time at 48 kHz\n", name.c_str(), nsPerSample,
                      1e9 / (nsPerSample * sampleRate));
@@ -140,6 +142,11 @@ int main (int argc, char** argv)
         std::printf ("per voice-stage: heaviest %.2f ns, juce::dsp::Phaser %.2f ns, ratio %.2f (below 1 is faster)\n",
                      ours, peer, ours / peer);
     }
+
+    for (const auto& [name, milliseconds] : t)
+        if (name.rfind ("renderOneMinute", 0) == 0)
+            std::printf ("render of 60 s stereo at 48 kHz, heaviest program: %.0f ms wall, %.1f x real time\n",
+                         milliseconds, 60000.0 / milliseconds);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Set-up, build everything, and say where the results are.
+# The main job: set-up, build everything, render the built-in demo through a factory program,
+# and say where everything is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/build.sh
 
+mkdir -p out
+build/tools/orvalis-render --demo --program "Twin Orbit" --spectrogram out/demo-spectrogram.png out/demo.wav
+
 artefacts=build/Orvalis_artefacts/Release
 echo
+echo "Demo render:        $PWD/out/demo.wav"
+echo "Its spectrogram:    $PWD/out/demo-spectrogram.png"
 echo "VST3 plug-in:       $PWD/$artefacts/VST3/Orvalis.vst3"
 echo "LV2 plug-in:        $PWD/$artefacts/LV2/Orvalis.lv2"
 echo "Stand-alone app:    $PWD/$artefacts/Standalone/Orvalis"
+echo "Renderer:           $PWD/build/tools/orvalis-render"
 echo "Benchmarks:         $PWD/build/bench/orvalis_bench"

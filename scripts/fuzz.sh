@@ -19,4 +19,4 @@ cmake --build "$dir" --parallel "$(nproc)" --target orvalis_state_fuzzer
 
 corpus="$dir/corpus"
 mkdir -p "$corpus"
-"$dir/tests/fuzz/orvalis_state_fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$@" "$corpus" tests/fuzz/seeds
+"$dir/tests/fuzz/orvalis_state_fuzzer" -artifact_prefix="$dir/" -max_total_time="$seconds" -print_final_stats=1 "$@" "$corpus" tests/fuzz/seeds

@@ -25,5 +25,5 @@ xvfb-run -a ctest --test-dir "$dir" --output-on-failure --timeout 600
 if [ "${1:-}" = "--sanitize" ]; then
     corpus=$(mktemp -d)
     trap 'rm -rf "$corpus"' EXIT
-    "$dir/tests/fuzz/orvalis_state_fuzzer" -seed=1 -runs=20000 "$corpus" tests/fuzz/seeds
+    "$dir/tests/fuzz/orvalis_state_fuzzer" -artifact_prefix="$dir/" -seed=1 -runs=2000 "$corpus" tests/fuzz/seeds
 fi

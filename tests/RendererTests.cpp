@@ -1,0 +1,285 @@
+// Runs the built orvalis-render as a user would and checks what it leaves behind.
+
+#include "TestHelpers.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+using namespace testing_support;
+
+namespace
+{
+struct Result
+{
+    int exitCode;
+    juce::String output;
+};
+
+Result run (const juce::StringArray& arguments)
+{
+    juce::StringArray command { ORVALIS_RENDER_PATH };
+    command.addArray (arguments);
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        throw std::runtime_error ("could not start " ORVALIS_RENDER_PATH);
+    const auto text = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    return { (int) process.getExitCode(), text };
+}
+
+class Renderer : public testing::Test
+{
+protected:
+    juce::File folder = juce::File::createTempFile ("orvalis-render-test");
+
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::String path (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
+
+    juce::String writeWav (const char* name, const juce::AudioBuffer<float>& audio, double sampleRate) const
+    {
+        const auto file = folder.getChildFile (name);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            file.createOutputStream().release(), sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        return file.getFullPathName();
+    }
+
+    static juce::AudioBuffer<float> read (const juce::String& file, double* sampleRate = nullptr)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (file)));
+        if (reader == nullptr)
+            throw std::runtime_error ("unreadable: " + file.toStdString());
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        if (sampleRate != nullptr)
+            *sampleRate = reader->sampleRate;
+        return audio;
+    }
+
+    int filesInFolder() const { return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*") + folder.getNumberOfChildFiles (juce::File::findFiles, ".*"); }
+};
+
+bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (a.getSample (c, i) != b.getSample (c, i))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST_F (Renderer, BadRequestsSayWhyOnOneLineAndExitNonZero)
+{
+    const auto stereo = writeWav ("in.wav", noise (2, 4800), 48000.0);
+    folder.getChildFile ("noise.wav").replaceWithText ("this is not audio");
+    const auto out = path ("out.wav");
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        int exitCode;
+        const char* mentions;
+    };
+    // clang-format off
+    const std::vector<Case> cases {
+        { {},                                                      2, "INPUT" },
+        { { stereo },                                              2, "INPUT" },
+        { { "--frobnicate", stereo, out },                         2, "--frobnicate" },
+        { { "--program", "30", stereo, out },                      2, "30" },
+        { { "--program", "No Such Thing", stereo, out },           2, "No Such Thing" },
+        { { "--set", "nope=1", stereo, out },                      2, "nope" },
+        { { "--set", "mix=loud", stereo, out },                    2, "loud" },
+        { { "--set", "mix", stereo, out },                         2, "ID=VALUE" },
+        { { "--block", "0", stereo, out },                         2, "--block" },
+        { { "--block", "65537", stereo, out },                     2, "--block" },
+        { { "--block", "1.5", stereo, out },                       2, "--block" },
+        { { "--bits", "20", stereo, out },                         2, "--bits" },
+        { { "--bpm", "fast", stereo, out },                        2, "fast" },
+        { { "--tail", "-1", stereo, out },                         2, "--tail" },
+        { { path ("missing.wav"), out },                           3, "missing.wav" },
+        { { path ("noise.wav"), out },                             3, "noise.wav" },
+        { { stereo, stereo },                                      2, "same file" },
+        { { stereo, path ("out.mp3") },                            2, "out.mp3" },
+        { { "--bits", "32", stereo, path ("out.flac") },           2, "FLAC" },
+        { { "--mono-out", stereo, out },                           2, "mono" },
+        { { stereo, "/nonexistent-folder/out.wav" },               4, "nonexistent-folder" },
+        { { "--demo" },                                            2, "OUTPUT" },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        const auto result = run (c.arguments);
+        EXPECT_EQ (result.exitCode, c.exitCode);
+        const auto lines = juce::StringArray::fromLines (result.output.trimEnd());
+        EXPECT_EQ (lines.size(), 1) << result.output;
+        EXPECT_TRUE (lines[0].startsWith ("orvalis-render: ")) << result.output;
+        EXPECT_TRUE (result.output.contains (c.mentions)) << result.output;
+        EXPECT_FALSE (juce::File (out).exists());
+    }
+}
+
+TEST_F (Renderer, AFailedRenderLeavesAnExistingOutputAsItWas)
+{
+    const auto input = writeWav ("in.wav", noise (2, 4800), 48000.0);
+    const auto out = folder.getChildFile ("out.wav");
+    out.replaceWithText ("an earlier render");
+    const int before = filesInFolder();
+
+    EXPECT_NE (run ({ "--set", "bogus=1", input, out.getFullPathName() }).exitCode, 0);
+    EXPECT_NE (run ({ "--bits", "32", input, path ("out.aiff") }).exitCode, 0);
+    EXPECT_EQ (out.loadFileAsString(), "an earlier render");
+    EXPECT_EQ (filesInFolder(), before); // no temporary file left behind
+
+    // A successful render replaces it whole.
+    EXPECT_EQ (run ({ "--quiet", input, out.getFullPathName() }).exitCode, 0);
+    EXPECT_EQ (read (out.getFullPathName()).getNumSamples(), 4800);
+    EXPECT_EQ (filesInFolder(), before);
+}
+
+TEST_F (Renderer, RenderEqualsTheProcessorRunDirectly)
+{
+    const double rate = 44100.0;
+    const auto source = noise (2, 30000, 21);
+    const auto input = writeWav ("in.wav", source, rate);
+    const auto out = path ("out.wav");
+    const auto result = run ({ "--quiet", "--program", "liquid resonance", "--set", "colour=0.5", "--set", "a_sync=1",
+                               "--set", "stages=1", "--bpm", "100", "--playing", "--ppq", "2.5", "--block", "300", input, out });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    // The same, by hand: the program, then the sets, then one block of 300 at a time with a moving play head.
+    VornelProcessor processor;
+    processor.setPlayConfigDetails (2, 2, rate, 300);
+    processor.setCurrentProgram (2);
+    setPlain (processor, "colour", 0.5f);
+    setPlain (processor, "a_sync", 1.0f);
+    setPlain (processor, "stages", 1.0f);
+    FakePlayHead head = FakePlayHead::playing (100.0, 2.5);
+    processor.setPlayHead (&head);
+    processor.prepareToPlay (rate, 300);
+
+    juce::AudioBuffer<float> expected (2, source.getNumSamples());
+    for (int start = 0; start < source.getNumSamples(); start += 300)
+    {
+        const int length = std::min (300, source.getNumSamples() - start);
+        juce::AudioBuffer<float> block (2, length);
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, source, c, start, length);
+        head.info->setPpqPosition (2.5 + start / rate * 100.0 / 60.0);
+        process (processor, block);
+        for (int c = 0; c < 2; ++c)
+            expected.copyFrom (c, start, block, c, 0, length);
+    }
+
+    double outputRate = 0;
+    const auto rendered = read (out, &outputRate);
+    EXPECT_EQ (outputRate, rate);
+    EXPECT_TRUE (sameAudio (rendered, expected));
+}
+
+TEST_F (Renderer, BlockSizeDoesNotChangeAStaticRender)
+{
+    const auto input = writeWav ("in.wav", noise (2, 20000, 8), 48000.0);
+    std::vector<juce::AudioBuffer<float>> renders;
+    for (const char* block : { "1", "64", "512" })
+    {
+        const auto out = path ((std::string ("out-") + block + ".wav").c_str());
+        ASSERT_EQ (run ({ "--quiet", "--program", "9", "--block", block, input, out }).exitCode, 0);
+        renders.push_back (read (out));
+    }
+    EXPECT_TRUE (sameAudio (renders[0], renders[1]));
+    EXPECT_TRUE (sameAudio (renders[0], renders[2]));
+}
+
+TEST_F (Renderer, ChannelsAndLengthFollowTheRequest)
+{
+    const auto mono = writeWav ("mono.wav", noise (1, 9600, 2), 96000.0);
+    const auto stereo = writeWav ("stereo.wav", noise (2, 9600, 3), 96000.0);
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        int channels, samples;
+    };
+    const std::vector<Case> cases {
+        { { mono, path ("a.wav") }, 2, 9600 },
+        { { "--mono-out", mono, path ("b.wav") }, 1, 9600 },
+        { { stereo, path ("c.wav") }, 2, 9600 },
+        { { "--tail", "0.25", stereo, path ("d.wav") }, 2, 9600 + 24000 },
+        { { "--bits", "16", mono, path ("e.flac") }, 2, 9600 },
+        { { mono, path ("f.aiff") }, 2, 9600 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        ASSERT_EQ (run (c.arguments).exitCode, 0);
+        const auto rendered = read (c.arguments[c.arguments.size() - 1]);
+        EXPECT_EQ (rendered.getNumChannels(), c.channels);
+        EXPECT_EQ (rendered.getNumSamples(), c.samples);
+        EXPECT_GT (rendered.getMagnitude (0, rendered.getNumSamples()), 0.05f);
+    }
+
+    // A mono input feeds both sides: with the phasors off and no colour, both come out equal to it.
+    ASSERT_EQ (run ({ "--set", "a_on=0", "--set", "b_on=0", "--set", "colour=0", mono, path ("g.wav") }).exitCode, 0);
+    const auto both = read (path ("g.wav"));
+    const auto original = read (mono);
+    for (int i = 5000; i < 9600; ++i)
+    {
+        ASSERT_NEAR (both.getSample (0, i), original.getSample (0, i), 1e-6f);
+        ASSERT_NEAR (both.getSample (1, i), original.getSample (0, i), 1e-6f);
+    }
+}
+
+TEST_F (Renderer, DemoWritesAudioAndASpectrogramWorthLookingAt)
+{
+    const auto out = path ("demo.wav");
+    const auto picture = folder.getChildFile ("demo.png");
+    const auto result = run ({ "--demo", "--quiet", "--program", "0", "--spectrogram", picture.getFullPathName(), out });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    double rate = 0;
+    const auto audio = read (out, &rate);
+    EXPECT_EQ (rate, 48000.0);
+    EXPECT_EQ (audio.getNumChannels(), 2);
+    EXPECT_GE (audio.getNumSamples(), 48000 * 4);
+
+    const auto image = juce::ImageFileFormat::loadFrom (picture);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 1200);
+    EXPECT_EQ (image.getHeight(), 600);
+
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight(); y += 3)
+        for (int x = 0; x < image.getWidth(); x += 3)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 200u);
+
+    // The same demo twice is the same file.
+    ASSERT_EQ (run ({ "--demo", "--quiet", "--program", "0", path ("again.wav") }).exitCode, 0);
+    EXPECT_TRUE (juce::File (out).hasIdenticalContentTo (juce::File (path ("again.wav"))));
+}
+
+TEST_F (Renderer, ListsProgramsAndParameters)
+{
+    const auto programs = run ({ "--list-programs" });
+    EXPECT_EQ (programs.exitCode, 0);
+    const auto lines = juce::StringArray::fromLines (programs.output.trimEnd());
+    ASSERT_EQ (lines.size(), 30);
+    EXPECT_TRUE (lines[0].contains ("Twin Orbit"));
+    EXPECT_TRUE (lines[29].contains ("Vornel Ride"));
+
+    const auto parameters = run ({ "--list-params" });
+    EXPECT_EQ (juce::StringArray::fromLines (parameters.output.trimEnd()).size(), 29);
+    EXPECT_TRUE (parameters.output.contains ("a_rate")) << parameters.output;
+    EXPECT_TRUE (parameters.output.contains ("Hz"));
+
+    EXPECT_TRUE (run ({ "--version" }).output.contains ("1.2.0"));
+}
