@@ -11,7 +11,9 @@ if [ "${1:-}" = "--sanitize" ]; then
     dir=build-sanitize
     CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug \
         -DORVALIS_SANITIZE=ON -DORVALIS_FUZZ=ON -DORVALIS_BUILD_BENCHMARKS=OFF
-    cmake --build "$dir" --parallel "$(nproc)"
+    # Only what the tests run: the LV2 bundle's manifest helper cannot load a sanitized plug-in.
+    cmake --build "$dir" --parallel "$(nproc)" --target orvalis_tests orvalis_realtime_tests \
+        orvalis_host_tests orvalis_render_tests orvalis_state_fuzzer
     export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
     dir=build

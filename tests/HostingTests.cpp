@@ -145,6 +145,7 @@ TEST_F (HostedPlugin, SoundsTheSameAsTheProcessorItWraps)
     }
 }
 
+#ifdef ORVALIS_LV2_PATH
 TEST (LV2Bundle, ManifestNamesThePluginByItsUri)
 {
     // Debian's JUCE 7 writes the bare product name here unless the URI is defined explicitly,
@@ -155,3 +156,4 @@ TEST (LV2Bundle, ManifestNamesThePluginByItsUri)
     EXPECT_TRUE (manifest.contains ("<urn:hollowmere:orvalis>")) << manifest;
     EXPECT_FALSE (manifest.contains ("<Orvalis>")) << manifest;
 }
+#endif
