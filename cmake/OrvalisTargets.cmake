@@ -49,6 +49,12 @@ target_link_libraries(Orvalis
     PRIVATE ${ORVALIS_JUCE_MODULES} orvalis_warnings
     PUBLIC juce::juce_recommended_config_flags orvalis_system_libs)
 
+# A sanitized plug-in takes the sanitizer runtime from the sanitized host that loads it, so
+# JUCE's --no-undefined cannot hold for it.
+if(ORVALIS_SANITIZE OR ORVALIS_FUZZ)
+    target_link_options(Orvalis_VST3 PRIVATE -Wl,-z,undefs)
+endif()
+
 # Installs into the user's plug-in folders, where hosts on Linux look for them.
 set(ORVALIS_ARTEFACTS "${CMAKE_BINARY_DIR}/Orvalis_artefacts/$<CONFIG>")
 add_custom_target(install-plugins
