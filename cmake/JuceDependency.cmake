@@ -47,6 +47,8 @@ if(ORVALIS_FUZZ)
 endif()
 
 if(ORVALIS_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    # Shifting a negative value left is defined since C++20 and JUCE's FLAC reader relies on it.
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize=shift-base -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()

@@ -12,13 +12,23 @@ namespace
 class HostedPlugin : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    static void TearDownTestSuite() { initialiser.reset(); }
+    // The format belongs to the message manager's world: made after it and gone before it.
+    static void SetUpTestSuite()
+    {
+        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        format = std::make_unique<juce::VST3PluginFormat>();
+    }
+
+    static void TearDownTestSuite()
+    {
+        format.reset();
+        initialiser.reset();
+    }
 
     static juce::PluginDescription describe()
     {
         juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, ORVALIS_VST3_PATH);
+        format->findAllTypesForFile (types, ORVALIS_VST3_PATH);
         if (types.size() != 1)
             throw std::runtime_error ("the built VST3 was not found at " ORVALIS_VST3_PATH);
         return *types[0];
@@ -27,7 +37,7 @@ protected:
     static std::unique_ptr<juce::AudioPluginInstance> load()
     {
         juce::String error;
-        auto instance = format.createInstanceFromDescription (describe(), 48000.0, 512, error);
+        auto instance = format->createInstanceFromDescription (describe(), 48000.0, 512, error);
         if (instance == nullptr)
             throw std::runtime_error (error.toStdString());
         return instance;
@@ -52,7 +62,7 @@ protected:
     }
 
     static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-    static inline juce::VST3PluginFormat format;
+    static inline std::unique_ptr<juce::VST3PluginFormat> format;
 };
 } // namespace
 

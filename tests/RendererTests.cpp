@@ -21,9 +21,12 @@ Result run (const juce::StringArray& arguments)
     juce::ChildProcess process;
     if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         throw std::runtime_error ("could not start " ORVALIS_RENDER_PATH);
-    const auto text = process.readAllProcessOutput();
+    auto lines = juce::StringArray::fromLines (process.readAllProcessOutput());
     process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), text };
+
+    // Debug builds of JUCE announce their version when they start; that is not the tool talking.
+    lines.removeString (juce::SystemStats::getJUCEVersion());
+    return { (int) process.getExitCode(), lines.joinIntoString ("\n") };
 }
 
 class Renderer : public testing::Test
