@@ -13,17 +13,8 @@ class HostedPlugin : public testing::Test
 {
 protected:
     // The format belongs to the message manager's world: made after it and gone before it.
-    static void SetUpTestSuite()
-    {
-        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        format = std::make_unique<juce::VST3PluginFormat>();
-    }
-
-    static void TearDownTestSuite()
-    {
-        format.reset();
-        initialiser.reset();
-    }
+    static void SetUpTestSuite() { format = std::make_unique<juce::VST3PluginFormat>(); }
+    static void TearDownTestSuite() { format.reset(); }
 
     static juce::PluginDescription describe()
     {
@@ -61,7 +52,6 @@ protected:
         return values;
     }
 
-    static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
     static inline std::unique_ptr<juce::VST3PluginFormat> format;
 };
 } // namespace

@@ -25,7 +25,16 @@ void require (bool condition, const char* what)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize (int*, char***);
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
+// A host restores state on its message thread; give the processors one for the whole run.
+// It is never shut down: at exit JUCE's own statics may already be gone.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    juce::initialiseJuce_GUI();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
