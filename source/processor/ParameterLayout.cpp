@@ -44,7 +44,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VornelProcessor::createLayou
     for (const char letter : { 'a', 'b' })
     {
         const juce::String prefix = letter == 'a' ? "A " : "B ";
-        const auto id = [letter] (const char* suffix) { return juce::String::charToString (letter) + "_" + suffix; };
+        const auto id = [letter] (const char* suffix) { return phasorParameterID (letter, suffix); };
         const float defaultRate = letter == 'a' ? 0.35f : 0.52f;
 
         // clang-format off
@@ -60,6 +60,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout VornelProcessor::createLayou
     }
 
     return layout;
+}
+
+juce::String VornelProcessor::phasorParameterID (char letter, const char* suffix)
+{
+    return juce::String::charToString (letter) + "_" + suffix;
 }
 
 const juce::StringArray& VornelProcessor::divisionNames()

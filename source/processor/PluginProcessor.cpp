@@ -68,10 +68,11 @@ VornelProcessor::~VornelProcessor() = default;
 
 VornelProcessor::PhasorParameters VornelProcessor::phasorParameters (char letter) const
 {
-    const auto id = [letter] (const char* suffix) { return juce::String::charToString (letter) + "_" + suffix; };
-    const auto raw = [this, &id] (const char* suffix) { return parameterState.getRawParameterValue (id (suffix)); };
+    const auto raw = [this, letter] (const char* suffix) {
+        return parameterState.getRawParameterValue (phasorParameterID (letter, suffix));
+    };
     return { raw ("on"), raw ("rate"), raw ("sync"), raw ("shape"), raw ("depth"), raw ("centre"),
-             raw ("fb"), raw ("int"), parameterState.getParameter (id ("rate")) };
+             raw ("fb"), raw ("int"), parameterState.getParameter (phasorParameterID (letter, "rate")) };
 }
 
 const VornelProcessor::PhasorParameters& VornelProcessor::parametersOf (char letter) const noexcept

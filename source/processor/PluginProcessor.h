@@ -48,6 +48,9 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
     static const juce::StringArray& divisionNames();
 
+    /** A phasor's parameter ID: its letter, "_" and the suffix ("a_rate"). */
+    static juce::String phasorParameterID (char letter, const char* suffix);
+
     /** Beats (quarter notes) per generator cycle for each tempo division; a bar is four beats. */
     static constexpr std::array<double, 7> divisionBeats { 16.0, 8.0, 4.0, 2.0, 1.0, 0.5, 0.25 };
 

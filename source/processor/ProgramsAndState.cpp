@@ -13,11 +13,6 @@ namespace
 {
     return (unsigned int) index < (unsigned int) orvalis::kNumPrograms;
 }
-
-[[nodiscard]] juce::String phasorID (char letter, const char* suffix)
-{
-    return juce::String::charToString (letter) + "_" + suffix;
-}
 } // namespace
 
 static_assert (orvalis::kNumPrograms == VornelProcessor::numPrograms);
@@ -52,20 +47,20 @@ void VornelProcessor::setCurrentProgram (int index)
     {
         const auto& phasor = letter == 'a' ? program.a : program.b;
 
-        applyProgramValue (phasorID (letter, "on"), phasor.on ? 1.0f : 0.0f);
-        applyProgramValue (phasorID (letter, "sync"), phasor.sync ? 1.0f : 0.0f);
-        applyProgramValue (phasorID (letter, "shape"), (float) phasor.shape);
-        applyProgramValue (phasorID (letter, "depth"), phasor.depth);
-        applyProgramValue (phasorID (letter, "centre"), phasor.centre);
-        applyProgramValue (phasorID (letter, "fb"), phasor.fb);
-        applyProgramValue (phasorID (letter, "int"), phasor.blend);
+        applyProgramValue (phasorParameterID (letter, "on"), phasor.on ? 1.0f : 0.0f);
+        applyProgramValue (phasorParameterID (letter, "sync"), phasor.sync ? 1.0f : 0.0f);
+        applyProgramValue (phasorParameterID (letter, "shape"), (float) phasor.shape);
+        applyProgramValue (phasorParameterID (letter, "depth"), phasor.depth);
+        applyProgramValue (phasorParameterID (letter, "centre"), phasor.centre);
+        applyProgramValue (phasorParameterID (letter, "fb"), phasor.fb);
+        applyProgramValue (phasorParameterID (letter, "int"), phasor.blend);
 
         // Last, so the knob lands where the sync switch already reads it: a synced rate is a
         // division index placed on the knob's seventh-steps, a free one a rate in Hz.
         if (phasor.sync)
-            applyNormalisedValue (phasorID (letter, "rate"), juce::jlimit (0.0f, 1.0f, phasor.rate / 6.0f));
+            applyNormalisedValue (phasorParameterID (letter, "rate"), juce::jlimit (0.0f, 1.0f, phasor.rate / 6.0f));
         else
-            applyProgramValue (phasorID (letter, "rate"), phasor.rate);
+            applyProgramValue (phasorParameterID (letter, "rate"), phasor.rate);
     }
 }
 
