@@ -1,7 +1,21 @@
 set(ORVALIS_ENGINE_SOURCES
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/ProgramsAndState.cpp)
+    ${PROJECT_SOURCE_DIR}/source/processor/ProgramsAndState.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/DeckLookAndFeel.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/Indicators.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/PanelSwitches.cpp)
+
+# The panel's typeface, fetched and checked by scripts/fetch-fonts.sh.
+set(ORVALIS_FONT_DIR ${PROJECT_SOURCE_DIR}/resources/fonts)
+set(ORVALIS_FONTS ${ORVALIS_FONT_DIR}/SyncopateRegular.ttf ${ORVALIS_FONT_DIR}/SyncopateBold.ttf)
+foreach(font IN LISTS ORVALIS_FONTS)
+    if(NOT EXISTS ${font})
+        message(FATAL_ERROR "${font} is missing: run scripts/fetch-fonts.sh (scripts/setup.sh does).")
+    endif()
+endforeach()
+juce_add_binary_data(OrvalisFonts HEADER_NAME BinaryData.h NAMESPACE BinaryData SOURCES ${ORVALIS_FONTS})
+set_target_properties(OrvalisFonts PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # The framework compiled once for everything that is not the plug-in itself: tests, benchmarks
 # and tools. The plug-in compiles its own copy with the plug-in client's settings.
@@ -22,7 +36,7 @@ set_target_properties(orvalis_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # The engine: processor, parameters, programs and state, without any plug-in client.
 add_library(OrvalisEngine STATIC ${ORVALIS_ENGINE_SOURCES})
 target_include_directories(OrvalisEngine PUBLIC ${PROJECT_SOURCE_DIR}/source)
-target_link_libraries(OrvalisEngine PUBLIC orvalis_juce PRIVATE orvalis_warnings)
+target_link_libraries(OrvalisEngine PUBLIC orvalis_juce OrvalisFonts PRIVATE orvalis_warnings)
 
 juce_add_plugin(Orvalis
     PRODUCT_NAME "Orvalis"
@@ -46,8 +60,23 @@ target_compile_definitions(Orvalis PUBLIC ${ORVALIS_JUCE_DEFINITIONS}
     # Debian's JUCE 7.0.5 drops the LV2URI argument and writes the bare product name otherwise.
     JucePlugin_LV2URI="urn:hollowmere:orvalis")
 target_link_libraries(Orvalis
-    PRIVATE ${ORVALIS_JUCE_MODULES} orvalis_warnings
+    PRIVATE ${ORVALIS_JUCE_MODULES} OrvalisFonts orvalis_warnings
     PUBLIC juce::juce_recommended_config_flags orvalis_system_libs)
+
+set(ORVALIS_ARTEFACTS "${CMAKE_BINARY_DIR}/Orvalis_artefacts/$<CONFIG>")
+
+# The typeface's licence travels inside every build of the panel.
+set(ORVALIS_LICENCE_DESTINATIONS
+    VST3 "${ORVALIS_ARTEFACTS}/VST3/Orvalis.vst3/Contents/Resources"
+    LV2 "${ORVALIS_ARTEFACTS}/LV2/Orvalis.lv2"
+    Standalone "${ORVALIS_ARTEFACTS}/Standalone")
+while(ORVALIS_LICENCE_DESTINATIONS)
+    list(POP_FRONT ORVALIS_LICENCE_DESTINATIONS format destination)
+    add_custom_command(TARGET Orvalis_${format} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${destination}"
+        COMMAND ${CMAKE_COMMAND} -E copy ${ORVALIS_FONT_DIR}/LICENSE "${destination}/Syncopate-LICENSE.txt"
+        VERBATIM)
+endwhile()
 
 # A sanitized plug-in takes the sanitizer runtime from the sanitized host that loads it, so
 # JUCE's --no-undefined cannot hold for it.
@@ -56,7 +85,6 @@ if(ORVALIS_SANITIZE OR ORVALIS_FUZZ)
 endif()
 
 # Installs into the user's plug-in folders, where hosts on Linux look for them.
-set(ORVALIS_ARTEFACTS "${CMAKE_BINARY_DIR}/Orvalis_artefacts/$<CONFIG>")
 add_custom_target(install-plugins
     COMMAND ${CMAKE_COMMAND} -E make_directory "$ENV{HOME}/.vst3" "$ENV{HOME}/.lv2"
     COMMAND ${CMAKE_COMMAND} -E rm -rf "$ENV{HOME}/.vst3/Orvalis.vst3" "$ENV{HOME}/.lv2/Orvalis.lv2"

@@ -12,6 +12,8 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev
     # a face for the renderer's spectrogram labels
     fontconfig fonts-dejavu-core
+    # fetching and converting the panel's typeface
+    curl ca-certificates woff-tools
     # tests, benchmarks, and the sanitizer and fuzzing build
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang-14 libclang-rt-14-dev
 )
@@ -28,3 +30,5 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+"$(dirname "$0")/fetch-fonts.sh"

@@ -13,7 +13,7 @@ if [ "${1:-}" = "--sanitize" ]; then
         -DORVALIS_SANITIZE=ON -DORVALIS_FUZZ=ON -DORVALIS_BUILD_BENCHMARKS=OFF
     # Only what the tests run: the LV2 bundle's manifest helper cannot load a sanitized plug-in.
     cmake --build "$dir" --parallel "$(nproc)" --target orvalis_tests orvalis_realtime_tests \
-        orvalis_host_tests orvalis_render_tests orvalis_state_fuzzer
+        orvalis_host_tests orvalis_render_tests orvalis_panel_tests orvalis_state_fuzzer
     export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
     dir=build

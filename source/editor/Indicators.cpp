@@ -1,0 +1,143 @@
+#include "Indicators.h"
+
+#include "DeckLookAndFeel.h"
+
+#include <cmath>
+
+//==============================================================================
+Led::Led()
+{
+    // Clicks fall through to the panel.
+    setInterceptsMouseClicks (false, false);
+}
+
+void Led::paint (juce::Graphics& g)
+{
+    constexpr auto lens = 4.5f;
+    const juce::Point<float> c { (float) getWidth() / 2.0f, (float) getHeight() / 2.0f };
+
+    if (level > 0.05f)
+    {
+        g.setGradientFill ({ Deck::ledRed.withAlpha (level * 0.6f), c.x, c.y,
+                             Deck::ledRed.withAlpha (0.0f), c.x + 18.0f, c.y, true });
+        g.fillEllipse (c.x - 18.0f, c.y - 18.0f, 36.0f, 36.0f);
+    }
+
+    g.setColour (juce::Colour (0xFF101010));
+    g.fillEllipse (c.x - 6.0f, c.y - 6.0f, 12.0f, 12.0f);
+
+    const auto lensColour = juce::Colour (0xFF4A0C08).interpolatedWith (Deck::ledRed, level);
+    g.setGradientFill ({ lensColour.brighter (0.3f + 0.7f * level), c.x - 1.35f, c.y - 1.8f,
+                         lensColour.darker (0.5f), c.x + lens, c.y + lens, true });
+    g.fillEllipse (c.x - lens, c.y - lens, 2.0f * lens, 2.0f * lens);
+
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x73));
+    g.fillEllipse (c.x - 0.55f * lens, c.y - 0.65f * lens, 0.6f * lens, 0.45f * lens);
+}
+
+//==============================================================================
+void LevelMeter::Channel::update (float linearPeak) noexcept
+{
+    // NaN fails the comparison and lands on the floor with silence.
+    const auto db = linearPeak > 0.0f ? juce::jmax (20.0f * std::log10 (linearPeak), floorDb) : floorDb;
+
+    level = juce::jmax (level - fallPerTick, db);
+
+    if (db >= peak)
+    {
+        peak = db;
+        holdTicks = LevelMeter::holdTicks;
+        return;
+    }
+
+    if (--holdTicks <= 0)
+        peak = juce::jmax (peak - fallPerTick, level);
+}
+
+int LevelMeter::Channel::peakSegment() const noexcept
+{
+    for (int i = numSegments - 1; i >= 0; --i)
+        if (peak >= ledThreshold (i))
+            return i;
+
+    return -1;
+}
+
+bool LevelMeter::Channel::isLit (int index) const noexcept
+{
+    return level >= ledThreshold (index) || index == peakSegment();
+}
+
+//==============================================================================
+LevelMeter::LevelMeter()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void LevelMeter::setLevels (float inputPeak, float outputPeak)
+{
+    inChannel.update (inputPeak);
+    outChannel.update (outputPeak);
+    repaint();
+}
+
+namespace
+{
+    juce::Colour segmentColour (int index)
+    {
+        if (index <= 10) return juce::Colour (0xFF3EE05A);
+        if (index <= 15) return juce::Colour (0xFFFFB020);
+        return juce::Colour (0xFFFF3020);
+    }
+} // namespace
+
+void LevelMeter::paint (juce::Graphics& g)
+{
+    const auto pitch = ((float) getWidth() - 38.0f - 4.0f) / (float) numSegments;
+    const auto sw = pitch - 3.0f;
+    const auto& fonts = DeckFonts::get();
+
+    const std::array<std::pair<const char*, const Channel*>, 2> rows { { { "IN", &inChannel }, { "OUT", &outChannel } } };
+
+    for (size_t row = 0; row < rows.size(); ++row)
+    {
+        const auto y = row == 0 ? 9.0f : 27.0f;
+        const auto& channel = *rows[row].second;
+
+        g.setFont (fonts.label (9.0f));
+        g.setColour (Deck::legend.withAlpha ((juce::uint8) 0xD9));
+        g.drawText (rows[row].first, juce::Rectangle<float> { 2.0f, y - 2.0f, 34.0f, 16.0f },
+                    juce::Justification::centredLeft, true);
+
+        for (int i = 0; i < numSegments; ++i)
+        {
+            const auto colour = segmentColour (i);
+            const auto x = 38.0f + (float) i * pitch;
+            const juce::Line<float> highlight { x + 1.5f, y + 1.2f, x + sw - 1.5f, y + 1.2f };
+
+            if (channel.isLit (i))
+            {
+                g.setColour (colour.withAlpha ((juce::uint8) 0x47));
+                g.fillRoundedRectangle ({ x - 2.0f, y - 2.0f, juce::jmax (sw + 4.0f, 0.0f), 16.0f }, 3.0f);
+                g.setGradientFill ({ colour.brighter (0.6f), x + sw / 2.0f, y, colour, x + sw / 2.0f, y + 12.0f, false });
+                g.fillRoundedRectangle ({ x, y, sw, 12.0f }, 1.5f);
+                g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x59));
+            }
+            else
+            {
+                g.setColour (colour.withMultipliedBrightness (0.22f).withMultipliedSaturation (0.7f));
+                g.fillRoundedRectangle ({ x, y, sw, 12.0f }, 1.5f);
+                g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0F));
+            }
+
+            g.drawLine (highlight, 0.8f);
+        }
+    }
+
+    g.setFont (fonts.label (7.5f));
+    g.setColour (Deck::legend.withAlpha ((juce::uint8) 0x99));
+
+    for (const auto& [index, text] : { std::pair { 0, "-36" }, { 4, "-24" }, { 8, "-12" }, { 11, "-6" }, { 16, "0" } })
+        g.drawText (text, juce::Rectangle<float> { 38.0f + (float) index * pitch + sw / 2.0f - 13.0f, 41.0f, 26.0f, 9.0f },
+                    juce::Justification::centred, true);
+}

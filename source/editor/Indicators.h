@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+//==============================================================================
+/** A red lamp with lens, bezel and a glow once lit above a glimmer. */
+class Led : public juce::Component
+{
+public:
+    Led();
+
+    void paint (juce::Graphics&) override;
+
+    /** Brightness 0..1, written by the editor before it repaints the lamp. */
+    float level = 0.0f;
+};
+
+//==============================================================================
+/** Threshold in dB of meter segment `index` (0..17). */
+[[nodiscard]] constexpr float ledThreshold (int index) noexcept
+{
+    constexpr std::array<float, 18> t {
+        -36.0f, -33.0f, -30.0f, -27.0f, -24.0f, -21.0f, -18.0f, -15.0f, -12.0f,   // 3 dB steps
+        -10.0f,  -8.0f,  -6.0f,  -4.0f,                                           // 2 dB steps
+         -3.0f,  -2.0f,  -1.0f,   0.0f,                                           // 1 dB steps
+          2.0f,
+    };
+    return t[(size_t) index];
+}
+
+//==============================================================================
+/** Two rows of 18 LED segments, "IN" and "OUT", with a falling bar and a held peak. */
+class LevelMeter : public juce::Component
+{
+public:
+    static constexpr int numSegments = 18;
+    static constexpr float floorDb = -60.0f;
+    static constexpr float fallPerTick = 1.6f;
+    static constexpr int holdTicks = 36;
+
+    struct Channel
+    {
+        float level = floorDb;
+        float peak = floorDb;
+        int holdTicks = 0;
+
+        /** Takes one period's linear peak: the bar jumps up and falls per tick, the peak
+            holds and then falls, never below the bar.
+        */
+        void update (float linearPeak) noexcept;
+
+        /** Highest segment the held peak reaches, or -1 below the lowest. */
+        [[nodiscard]] int peakSegment() const noexcept;
+
+        /** Whether segment `index` is lit by the bar or marks the peak. */
+        [[nodiscard]] bool isLit (int index) const noexcept;
+    };
+
+    LevelMeter();
+
+    void setLevels (float inputPeak, float outputPeak);
+    void paint (juce::Graphics&) override;
+
+    Channel inChannel;
+    Channel outChannel;
+};
