@@ -4,7 +4,10 @@ set(ORVALIS_ENGINE_SOURCES
     ${PROJECT_SOURCE_DIR}/source/processor/ProgramsAndState.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/DeckLookAndFeel.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/Indicators.cpp
-    ${PROJECT_SOURCE_DIR}/source/editor/PanelSwitches.cpp)
+    ${PROJECT_SOURCE_DIR}/source/editor/PanelSwitches.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/ArtworkHelpers.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/PanelArtwork.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/PluginEditor.cpp)
 
 # The panel's typeface, fetched and checked by scripts/fetch-fonts.sh.
 set(ORVALIS_FONT_DIR ${PROJECT_SOURCE_DIR}/resources/fonts)

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "editor/PluginEditor.h"
 
 #include <cmath>
 
@@ -88,7 +89,7 @@ bool VornelProcessor::acceptsMidi() const { return false; }
 bool VornelProcessor::producesMidi() const { return false; }
 bool VornelProcessor::isMidiEffect() const { return false; }
 bool VornelProcessor::hasEditor() const { return true; }
-juce::AudioProcessorEditor* VornelProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* VornelProcessor::createEditor() { return new VornelEditor (*this); }
 int VornelProcessor::getNumPrograms() { return numPrograms; }
 int VornelProcessor::getCurrentProgram() { return currentProgram; }
 

@@ -24,6 +24,7 @@ namespace
 constexpr const char* usage =
     "usage: orvalis-render [options] INPUT OUTPUT\n"
     "       orvalis-render --demo [options] OUTPUT\n"
+    "       orvalis-render --snapshot PNG [--program N|NAME] [--set ID=VALUE] [--scale 1|2]\n"
     "\n"
     "  --demo              render the built-in demo signal (8 s of stereo chords at 48 kHz) instead of INPUT\n"
     "  --program N|NAME    factory program by index (0-29) or name (case-insensitive)\n"
@@ -36,6 +37,8 @@ constexpr const char* usage =
     "  --tail SECONDS      process this much silence after the input (default 0)\n"
     "  --bits 16|24|32     integer PCM, or 32-bit float (default: 32 for .wav, 24 for .flac and .aiff)\n"
     "  --spectrogram PNG   also write a spectrogram of the output\n"
+    "  --snapshot PNG      draw the plug-in's panel instead of rendering audio\n"
+    "  --scale 1|2         image pixels per panel pixel for --snapshot (default 1)\n"
     "  --list-programs     print the factory programs\n"
     "  --list-params       print the parameters: ID, name, range, default, unit\n"
     "  --quiet             no progress bar\n"
@@ -70,7 +73,8 @@ struct Options
     orvalis::render::Settings settings;
     bool demo = false, quiet = false, explicitBits = false;
     int bits = 32;
-    juce::File input, output, spectrogram;
+    juce::File input, output, spectrogram, snapshot;
+    float scale = 1.0f;
 };
 
 Options parse (const juce::StringArray& args)
@@ -149,10 +153,26 @@ Options parse (const juce::StringArray& args)
         }
         else if (arg == "--spectrogram")
             options.spectrogram = file (valueAfter (i));
+        else if (arg == "--snapshot")
+            options.snapshot = file (valueAfter (i));
+        else if (arg == "--scale")
+        {
+            const auto scale = valueAfter (i);
+            if (scale != "1" && scale != "2")
+                fail ("--scale must be 1 or 2");
+            options.scale = (float) scale.getIntValue();
+        }
         else if (arg.startsWith ("--"))
             fail ("unknown option " + arg + " (see --help)");
         else
             positional.add (arg);
+    }
+
+    if (options.snapshot != juce::File())
+    {
+        if (options.demo || ! positional.isEmpty())
+            fail ("--snapshot draws the panel only: give no audio files and no --demo");
+        return options;
     }
 
     const int expected = options.demo ? 1 : 2;
@@ -253,7 +273,7 @@ void writeAudio (const juce::File& target, const juce::AudioBuffer<float>& audio
 void writePng (const juce::File& target, const juce::Image& image)
 {
     if (target.getFileExtension().toLowerCase() != ".png")
-        fail ("cannot write " + target.getFileName() + ": the spectrogram's name must end in .png");
+        fail ("cannot write " + target.getFileName() + ": a picture's name must end in .png");
 
     juce::MemoryOutputStream encoded;
     juce::PNGImageFormat png;
@@ -346,6 +366,16 @@ int run (const juce::StringArray& args)
     }
 
     auto options = parse (args);
+
+    if (options.snapshot != juce::File())
+    {
+        if (options.snapshot.getFileExtension().toLowerCase() != ".png")
+            fail ("cannot write " + options.snapshot.getFileName() + ": a picture's name must end in .png");
+        writePng (options.snapshot, orvalis::render::panelSnapshot (options.settings, options.scale));
+        std::printf ("wrote %s\n", options.snapshot.getFullPathName().toRawUTF8());
+        return 0;
+    }
+
     const auto format = formatFor (options.output);
     if (! options.explicitBits && ! format->getPossibleBitDepths().contains (32))
         options.bits = 24;

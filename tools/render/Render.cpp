@@ -328,4 +328,12 @@ juce::Image spectrogram (const juce::AudioBuffer<float>& audio, double sampleRat
     g.drawText ("dB", bar.getX() - 4, bar.getBottom() + 7, 30, 16, juce::Justification::centred);
     return image;
 }
+//==============================================================================
+juce::Image panelSnapshot (const Settings& settings, float scale)
+{
+    VornelProcessor processor;
+    applySettings (processor, settings);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    return editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+}
 } // namespace orvalis::render

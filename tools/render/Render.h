@@ -44,6 +44,11 @@ juce::AudioBuffer<float> demoSignal (double sampleRate = 48000.0);
 /** The output's spectrogram: time across, log frequency up, level in colour, with labelled axes. */
 juce::Image spectrogram (const juce::AudioBuffer<float>& audio, double sampleRate, int width = 1200, int height = 600);
 
+/** The plug-in's panel as a host would open it, after the settings, drawn at `scale` image
+    pixels per panel pixel. Needs no display.
+*/
+juce::Image panelSnapshot (const Settings& settings, float scale = 1.0f);
+
 /** A factory program by index ("7") or by name, case-insensitive. */
 std::optional<int> findProgram (const juce::String& indexOrName);
 } // namespace orvalis::render

@@ -1,0 +1,212 @@
+#include "PluginEditor.h"
+
+#include <cmath>
+
+namespace
+{
+    // Both knob travels and the printed scales span this angle either side of twelve o'clock.
+    constexpr float knobHalfTravel = 2.45f;
+    constexpr double knobDragPixels = 240.0;
+} // namespace
+
+//==============================================================================
+VornelEditor::VornelEditor (VornelProcessor& p)
+    : AudioProcessorEditor (p), processorRef (p), programBox (juce::String())
+{
+    setLookAndFeel (&deckLookAndFeel);
+
+    setupKnob (rateKnobA, VornelProcessor::phasorParameterID ('a', "rate"), "RATE");
+    setupKnob (rateKnobB, VornelProcessor::phasorParameterID ('b', "rate"), "RATE");
+    setupKnob (depthKnobA, VornelProcessor::phasorParameterID ('a', "depth"), "DEPTH");
+    setupKnob (feedbackKnobA, VornelProcessor::phasorParameterID ('a', "fb"), "FEEDBACK");
+    setupKnob (depthKnobB, VornelProcessor::phasorParameterID ('b', "depth"), "DEPTH");
+    setupKnob (feedbackKnobB, VornelProcessor::phasorParameterID ('b', "fb"), "FEEDBACK");
+
+    // Replaces the attachment's text so the bubble names the division that plays.
+    rateKnobA.slider.textFromValueFunction = rateText ('a', rateKnobA);
+    rateKnobB.slider.textFromValueFunction = rateText ('b', rateKnobB);
+
+    syncSwitchA = std::make_unique<SlideSwitch> (parameterFor ("a_sync"), 2, Deck::capBlue);
+    shapeSwitchA = std::make_unique<SlideSwitch> (parameterFor ("a_shape"), 2, Deck::capGrey);
+    shapeSwitchB = std::make_unique<SlideSwitch> (parameterFor ("b_shape"), 2, Deck::capGrey);
+    sweepSwitchA = std::make_unique<SlideSwitch> (parameterFor ("aSweep"), 2, Deck::capBlue);
+    syncRevSwitch = std::make_unique<SlideSwitch> (parameterFor ("syncRev"), 2, Deck::capRed);
+    // The panel offers Stereo, Series and Dual In; Parallel has no position.
+    routingSelector = std::make_unique<Selector> (parameterFor ("routing"), juce::Array<float> { 2.0f, 0.0f, 3.0f });
+    sweepSelectorB = std::make_unique<Selector> (parameterFor ("bSweep"), juce::Array<float> { 0.0f, 1.0f, 2.0f });
+    powerSwitch = std::make_unique<PowerRocker> (parameterFor ("power"));
+
+    for (juce::Component* control : std::initializer_list<juce::Component*> {
+             syncSwitchA.get(), shapeSwitchA.get(), shapeSwitchB.get(), sweepSwitchA.get(), syncRevSwitch.get(),
+             routingSelector.get(), sweepSelectorB.get(), powerSwitch.get(), &lampA, &lampB })
+        addAndMakeVisible (control);
+
+    for (int i = 0; i < processorRef.getNumPrograms(); ++i)
+        programBox.addItem (juce::String (i + 1).paddedLeft ('0', 2) + " " + processorRef.getProgramName (i).toUpperCase(), i + 1);
+
+    programBox.setSelectedId (processorRef.getCurrentProgram() + 1, juce::dontSendNotification);
+    programBox.onChange = [this]
+    {
+        processorRef.setCurrentProgram (programBox.getSelectedId() - 1);
+        programBox.repaint();
+    };
+    addAndMakeVisible (programBox);
+
+    prevButton.onClick = [this] { stepProgram (-1); };
+    nextButton.onClick = [this] { stepProgram (+1); };
+    addAndMakeVisible (prevButton);
+    addAndMakeVisible (nextButton);
+
+    // The trims print tick scales of their own, so they leave the numbered list.
+    setupKnob (inputKnob, "inVol", "INPUT");
+    setupKnob (outputKnob, "outVol", "OUTPUT");
+    knobs.pop_back();
+    knobs.pop_back();
+
+    for (auto* trim : { &inputKnob, &outputKnob })
+    {
+        trim->slider.setDoubleClickReturnValue (true, 0.0);
+        trim->slider.setTextValueSuffix (" dB");
+    }
+
+    addAndMakeVisible (levelMeter);
+
+    setSize (panelWidth, panelHeight);
+    startTimer (timerIntervalMs);
+}
+
+VornelEditor::~VornelEditor()
+{
+    stopTimer();
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+juce::RangedAudioParameter& VornelEditor::parameterFor (const juce::String& parameterID)
+{
+    auto* parameter = processorRef.parameterState.getParameter (parameterID);
+    jassert (parameter != nullptr);
+    return *parameter;
+}
+
+float VornelEditor::rawValue (const juce::String& parameterID) const
+{
+    const auto* value = processorRef.parameterState.getRawParameterValue (parameterID);
+    return value != nullptr ? value->load() : 0.0f;
+}
+
+void VornelEditor::setupKnob (Knob& knob, const juce::String& parameterID, const juce::String& caption)
+{
+    knob.label = caption;
+
+    auto& slider = knob.slider;
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider.setRotaryParameters (juce::MathConstants<float>::twoPi - knobHalfTravel,
+                                juce::MathConstants<float>::twoPi + knobHalfTravel, true);
+    slider.setMouseDragSensitivity ((int) knobDragPixels);
+    slider.setPopupDisplayEnabled (true, true, this, 2000);
+
+    if (processorRef.parameterState.getParameter (parameterID) != nullptr)
+        knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+            processorRef.parameterState, parameterID, slider);
+
+    addAndMakeVisible (slider);
+    knobs.push_back (&knob);
+}
+
+std::function<juce::String (double)> VornelEditor::rateText (char letter, Knob& knob)
+{
+    const auto syncID = VornelProcessor::phasorParameterID (letter, "sync");
+
+    return [this, syncID, &knob] (double value) -> juce::String
+    {
+        if (rawValue (syncID) > 0.5f)
+        {
+            // The same rounding the engine uses to pick the division from the knob's position.
+            const auto proportion = (float) knob.slider.valueToProportionOfLength (value);
+            const auto& names = VornelProcessor::divisionNames();
+            const auto index = juce::jlimit (0, names.size() - 1, (int) std::nearbyint (proportion * 6.0f));
+            return names[index];
+        }
+
+        return juce::String (value, value < 1.0 ? 2 : 1) + " Hz";
+    };
+}
+
+void VornelEditor::stepProgram (int delta)
+{
+    const auto count = processorRef.getNumPrograms();
+    // Modulo of a non-negative sum, so a restored index outside the list still lands inside it.
+    processorRef.setCurrentProgram ((count + processorRef.getCurrentProgram() + delta) % count);
+    programBox.setSelectedId (processorRef.getCurrentProgram() + 1, juce::dontSendNotification);
+    programBox.repaint();
+}
+
+//==============================================================================
+void VornelEditor::paint (juce::Graphics& g)
+{
+    if (background.isValid())
+        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, false);
+}
+
+void VornelEditor::resized()
+{
+    const auto place = [] (juce::Component& control, int centreX, int centreY, int width, int height)
+    { control.setBounds (centreX - width / 2, centreY - height / 2, width, height); };
+
+    place (rateKnobA.slider, 150, 222, 104, 104);
+    place (*syncSwitchA, 420, 222, 28, 66);
+    place (*shapeSwitchA, 560, 222, 28, 66);
+    place (*shapeSwitchB, 762, 222, 28, 66);
+    place (rateKnobB.slider, 960, 222, 104, 104);
+    place (depthKnobA.slider, 140, 390, 96, 96);
+    place (feedbackKnobA.slider, 140, 522, 96, 96);
+    place (*sweepSwitchA, 376, 498, 28, 66);
+    place (lampA, 380, 318, 22, 22);
+    place (*syncRevSwitch, 762, 380, 28, 56);
+    place (*routingSelector, 592, 532, 74, 74);
+    place (*sweepSelectorB, 762, 544, 74, 74);
+    place (depthKnobB.slider, 962, 390, 96, 96);
+    place (feedbackKnobB.slider, 962, 522, 96, 96);
+    place (lampB, 640, 318, 22, 22);
+    place (*powerSwitch, 980, 58, 132, 100);
+    place (inputKnob.slider, 112, 688, 74, 74);
+    place (levelMeter, 316, 688, 290, 58);
+    place (outputKnob.slider, 520, 688, 74, 74);
+    place (programBox, 760, 688, 230, 36);
+    place (prevButton, 622, 688, 38, 36);
+    place (nextButton, 898, 688, 38, 36);
+
+    bakeBackground();
+}
+
+void VornelEditor::timerCallback()
+{
+    const auto lit = rawValue ("power") > 0.5f && rawValue ("bypass") < 0.5f;
+
+    for (auto [lamp, drive] : { std::pair { &lampA, &processorRef.ledA }, std::pair { &lampB, &processorRef.ledB } })
+    {
+        // A lit lamp never goes fully dark, so a phasor at rest still shows it is on.
+        const auto level = lit ? drive->load() * 0.85f + 0.15f : 0.0f;
+
+        if (std::abs (level - lamp->level) > 0.01f)
+        {
+            lamp->level = level;
+            lamp->repaint();
+        }
+    }
+
+    // Taken, not read: each block's peak is shown once and a tick without audio shows silence.
+    const auto inPeak = processorRef.inputPeak.exchange (0.0f);
+    const auto outPeakL = processorRef.outputPeakL.exchange (0.0f);
+    const auto outPeakR = processorRef.outputPeakR.exchange (0.0f);
+    levelMeter.setLevels (inPeak, juce::jmax (outPeakR, outPeakL));
+
+    const auto programId = processorRef.getCurrentProgram() + 1;
+    if (programBox.getSelectedId() != programId)
+    {
+        programBox.setSelectedId (programId, juce::dontSendNotification);
+        programBox.repaint();
+    }
+}
