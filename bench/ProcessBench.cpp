@@ -114,6 +114,8 @@ BENCHMARK (jucePhaser)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
+    // The panel benchmarks build components and timers, as a host's message thread would.
+    juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
@@ -147,6 +149,18 @@ int main (int argc, char** argv)
         if (name.rfind ("renderOneMinute", 0) == 0)
             std::printf ("render of 60 s stereo at 48 kHz, heaviest program: %.0f ms wall, %.1f x real time\n",
                          milliseconds, 60000.0 / milliseconds);
+    for (const auto& [name, time] : t)
+    {
+        if (name.rfind ("bakeArtwork", 0) == 0)
+            std::printf ("panel bake at 2200 x 1568: %.1f ms (goal: under 150 ms)\n", time);
+        if (name.rfind ("timerTickWithRepaint", 0) == 0)
+        {
+            const auto scaleStart = name.find ('/') + 1;
+            std::printf ("panel timer tick with repaint, scale %s: %.3f ms (goal: under 2 ms)\n",
+                         name.substr (scaleStart, name.find ('/', scaleStart) - scaleStart).c_str(), time / 1000.0);
+        }
+    }
+
     benchmark::Shutdown();
     return 0;
 }

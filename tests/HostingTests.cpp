@@ -145,6 +145,35 @@ TEST_F (HostedPlugin, SoundsTheSameAsTheProcessorItWraps)
     }
 }
 
+TEST_F (HostedPlugin, OpensItsPanelInAHostWindow)
+{
+    auto instance = load();
+    ASSERT_TRUE (instance->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1100);
+    EXPECT_EQ (editor->getHeight(), 784);
+
+    // Shown in a window, as a host shows it, while the host changes the program.
+    juce::Component window;
+    window.setSize (editor->getWidth(), editor->getHeight());
+    window.addAndMakeVisible (*editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    instance->setCurrentProgram (5);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_EQ (instance->getCurrentProgram(), 5);
+    EXPECT_EQ (editor->getWidth(), 1100);
+
+    window.removeFromDesktop();
+    window.removeChildComponent (editor.get());
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+
 #ifdef ORVALIS_LV2_PATH
 TEST (LV2Bundle, ManifestNamesThePluginByItsUri)
 {

@@ -1,0 +1,58 @@
+// The panel's two costs: the one-time bake of the printed artwork, and one 33 ms timer
+// tick with the repaints it causes.
+
+#include "editor/PluginEditor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+void bakeArtwork (benchmark::State& state)
+{
+    VornelProcessor processor;
+    std::unique_ptr<VornelEditor> editor (dynamic_cast<VornelEditor*> (processor.createEditor()));
+
+    for (auto _ : state)
+    {
+        editor->bakeBackground();
+        benchmark::DoNotOptimize (editor->background.getPixelData());
+    }
+}
+
+/** A tick with moving levels, then the meter and both lamps painted as the screen would. */
+void timerTickWithRepaint (benchmark::State& state)
+{
+    VornelProcessor processor;
+    std::unique_ptr<VornelEditor> editor (dynamic_cast<VornelEditor*> (processor.createEditor()));
+    const auto scale = (float) state.range (0);
+    juce::Image meterImage (juce::Image::ARGB, (int) (290 * scale), (int) (58 * scale), true);
+    juce::Image lampImage (juce::Image::ARGB, (int) (22 * scale), (int) (22 * scale), true);
+    juce::Random random (33);
+
+    for (auto _ : state)
+    {
+        processor.ledA = random.nextFloat();
+        processor.ledB = random.nextFloat();
+        processor.inputPeak = random.nextFloat();
+        processor.outputPeakL = random.nextFloat();
+        processor.outputPeakR = random.nextFloat();
+        editor->timerCallback();
+
+        {
+            juce::Graphics g (meterImage);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            editor->levelMeter.paintEntireComponent (g, true);
+        }
+        for (auto* lamp : { &editor->lampA, &editor->lampB })
+        {
+            juce::Graphics g (lampImage);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            lamp->paintEntireComponent (g, true);
+        }
+        benchmark::DoNotOptimize (meterImage.getPixelData());
+    }
+}
+} // namespace
+
+BENCHMARK (bakeArtwork)->Unit (benchmark::kMillisecond)->Iterations (10)->UseRealTime();
+BENCHMARK (timerTickWithRepaint)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond)->UseRealTime();
