@@ -322,7 +322,7 @@ juce::Image spectrogram (const juce::AudioBuffer<float>& audio, double sampleRat
     g.drawRect (bar.expanded (1), 1);
     for (int db = 0; db >= (int) floorDb; db -= 20)
     {
-        const auto y = bar.getY() + (int) std::lround ((float) -db / -floorDb * bar.getHeight());
+        const auto y = bar.getY() + (int) std::lround ((float) -db / -floorDb * (float) bar.getHeight());
         g.drawText (juce::String (db), bar.getRight() + 6, y - 8, 40, 16, juce::Justification::centredLeft);
     }
     g.drawText ("dB", bar.getX() - 4, bar.getBottom() + 7, 30, 16, juce::Justification::centred);
