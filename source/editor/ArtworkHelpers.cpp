@@ -3,17 +3,11 @@
 #include "DeckLookAndFeel.h"
 #include "PanelSwitches.h"
 
-#include <cmath>
+using Deck::dir;
 
 namespace
 {
-    juce::Point<float> dir (float angle) noexcept
-    {
-        return { std::sin (angle), -std::cos (angle) };
-    }
-
     const auto transparentWhite = juce::Colours::white.withAlpha ((juce::uint8) 0);
-    const auto transparentBlack = juce::Colours::black.withAlpha ((juce::uint8) 0);
 } // namespace
 
 namespace Artwork

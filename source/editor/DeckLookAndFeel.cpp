@@ -2,16 +2,10 @@
 
 #include <BinaryData.h>
 
-#include <cmath>
+using Deck::dir;
 
 namespace
 {
-    /** Direction of an angle measured clockwise from twelve o'clock, y pointing down. */
-    juce::Point<float> dir (float angle) noexcept
-    {
-        return { std::sin (angle), -std::cos (angle) };
-    }
-
     juce::Font fontFor (const juce::Typeface::Ptr& typeface, float height)
     {
        #if JUCE_MAJOR_VERSION >= 8

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 //==============================================================================
@@ -18,6 +19,12 @@ namespace Deck
     inline const juce::Colour capBlue  { 0xFF9FC3E6 };
     inline const juce::Colour capGrey  { 0xFFB9BCC0 };
     inline const juce::Colour capRed   { 0xFFE0302A };
+
+    /** Direction of an angle measured clockwise from twelve o'clock; y grows downwards. */
+    [[nodiscard]] inline juce::Point<float> dir (float angle) noexcept
+    {
+        return { std::sin (angle), -std::cos (angle) };
+    }
 } // namespace Deck
 
 //==============================================================================

@@ -46,7 +46,7 @@ void LevelMeter::Channel::update (float linearPeak) noexcept
     if (db >= peak)
     {
         peak = db;
-        holdTicks = LevelMeter::holdTicks;
+        holdTicks = peakHoldTicks;
         return;
     }
 

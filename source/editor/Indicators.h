@@ -38,7 +38,7 @@ public:
     static constexpr int numSegments = 18;
     static constexpr float floorDb = -60.0f;
     static constexpr float fallPerTick = 1.6f;
-    static constexpr int holdTicks = 36;
+    static constexpr int peakHoldTicks = 36;
 
     struct Channel
     {

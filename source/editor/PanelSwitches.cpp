@@ -2,15 +2,7 @@
 
 #include "DeckLookAndFeel.h"
 
-#include <cmath>
-
-namespace
-{
-    juce::Point<float> dir (float angle) noexcept
-    {
-        return { std::sin (angle), -std::cos (angle) };
-    }
-} // namespace
+using Deck::dir;
 
 //==============================================================================
 ParamControl::ParamControl (juce::RangedAudioParameter& parameter)
