@@ -46,9 +46,19 @@ if(ORVALIS_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(ORVALIS_TSAN)
+    if(ORVALIS_SANITIZE OR ORVALIS_FUZZ)
+        message(FATAL_ERROR "ORVALIS_TSAN cannot be combined with ORVALIS_SANITIZE or ORVALIS_FUZZ")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 if(ORVALIS_SANITIZE)
     # Shifting a negative value left is defined since C++20 and JUCE's FLAC reader relies on it.
     add_compile_options(-fsanitize=address,undefined -fno-sanitize=shift-base -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+include(JucePluginClientPatch)

@@ -28,8 +28,8 @@ target_link_libraries(orvalis_juce
     PUBLIC juce::juce_recommended_config_flags orvalis_system_libs)
 target_compile_definitions(orvalis_juce PUBLIC ${ORVALIS_JUCE_DEFINITIONS}
     JUCE_STANDALONE_APPLICATION=1 JUCE_MODAL_LOOPS_PERMITTED=1
-    # The host-side tests load the built plug-in as a host would.
-    JUCE_PLUGINHOST_VST3=1)
+    # The host-side tests and fuzzer load the built plug-ins as a host would.
+    JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
 target_compile_definitions(orvalis_juce INTERFACE
     $<TARGET_PROPERTY:orvalis_juce,COMPILE_DEFINITIONS>)
 target_include_directories(orvalis_juce INTERFACE
@@ -83,7 +83,7 @@ endwhile()
 
 # A sanitized plug-in takes the sanitizer runtime from the sanitized host that loads it, so
 # JUCE's --no-undefined cannot hold for it.
-if(ORVALIS_SANITIZE OR ORVALIS_FUZZ)
+if(ORVALIS_SANITIZE OR ORVALIS_FUZZ OR ORVALIS_TSAN)
     target_link_options(Orvalis_VST3 PRIVATE -Wl,-z,undefs)
 endif()
 

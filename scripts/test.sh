@@ -1,31 +1,51 @@
 #!/usr/bin/env bash
-# Set-up, build and run every test. With --sanitize: a separate Debug build with
-# AddressSanitizer and UndefinedBehaviorSanitizer (clang) that runs the same suite and a
-# short, fixed-seed pass of the state fuzzer.
+# Set-up, build and run every test.
+#   --sanitize  a separate Debug build with AddressSanitizer and UndefinedBehaviorSanitizer (clang)
+#               that runs the same suite and short, fixed-seed passes of both fuzzers.
+#   --tsan      a separate build with ThreadSanitizer (clang) of the tests and the plug-in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
-if [ "${1:-}" = "--sanitize" ]; then
+mode="${1:-}"
+case "$mode" in
+--sanitize)
     dir=build-sanitize
     CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug \
         -DORVALIS_SANITIZE=ON -DORVALIS_FUZZ=ON -DORVALIS_BUILD_BENCHMARKS=OFF
     # Only what the tests run: the LV2 bundle's manifest helper cannot load a sanitized plug-in.
     cmake --build "$dir" --parallel "$(nproc)" --target orvalis_tests orvalis_realtime_tests \
-        orvalis_host_tests orvalis_render_tests orvalis_panel_tests orvalis_state_fuzzer
+        orvalis_host_tests orvalis_render_tests orvalis_panel_tests orvalis_state_fuzzer orvalis_hosted_fuzzer
     export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-else
+    ;;
+--tsan)
+    dir=build-tsan
+    CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DORVALIS_TSAN=ON -DORVALIS_BUILD_BENCHMARKS=OFF
+    # The real-time test replaces the mutex entry points that ThreadSanitizer watches.
+    cmake --build "$dir" --parallel "$(nproc)" --target orvalis_tests orvalis_host_tests \
+        orvalis_render_tests orvalis_panel_tests
+    export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
+    ;;
+"")
     dir=build
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release
     cmake --build "$dir" --parallel "$(nproc)"
-fi
+    ;;
+*)
+    echo "usage: scripts/test.sh [--sanitize | --tsan]" >&2
+    exit 2
+    ;;
+esac
 
 # Tests that open windows need a display; Xvfb gives every test one.
 xvfb-run -a ctest --test-dir "$dir" --output-on-failure --timeout 600
 
-if [ "${1:-}" = "--sanitize" ]; then
+if [ "$mode" = "--sanitize" ]; then
     corpus=$(mktemp -d)
     trap 'rm -rf "$corpus"' EXIT
     "$dir/tests/fuzz/orvalis_state_fuzzer" -artifact_prefix="$dir/" -seed=1 -runs=2000 "$corpus" tests/fuzz/seeds
+    mkdir "$corpus/hosted"
+    "$dir/tests/fuzz/orvalis_hosted_fuzzer" -artifact_prefix="$dir/" -seed=1 -runs=2000 "$corpus/hosted" tests/fuzz/hosted-seeds
 fi

@@ -48,6 +48,15 @@ struct ColourStage
 {
     return std::max (peak, std::abs (value));
 }
+
+/** A host's NaN, infinity or a level past +120 dBFS is a fault, not audio: it would reach the
+    output through the dry path and leave the all-pass chains ringing for seconds.
+*/
+[[nodiscard]] float faultsSilenced (float sample) noexcept
+{
+    constexpr float loudestInput = 1.0e6f;
+    return std::abs (sample) <= loudestInput ? sample : 0.0f;
+}
 } // namespace
 
 //==============================================================================
@@ -279,8 +288,8 @@ void VornelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         const float inGain = inGainSmooth.getNextValue();
         const float outGain = outGainSmooth.getNextValue();
 
-        const float xL = left[i];
-        const float xR = right != nullptr ? right[i] : xL;
+        const float xL = faultsSilenced (left[i]);
+        const float xR = right != nullptr ? faultsSilenced (right[i]) : xL;
 
         const float gL = inGain * xL;
         const float gR = inGain * xR;

@@ -1,0 +1,62 @@
+# The framework's VST3 and LV2 clients trust lengths and values that come from the host (the
+# patch files say which). The plug-in builds from a patched copy of the client module in the
+# build tree; the installed framework, or the checkout, is never edited.
+find_program(ORVALIS_PATCH_PROGRAM patch REQUIRED)
+
+get_target_property(_modules_dir juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+set(_client "${_modules_dir}/juce_audio_plugin_client")
+
+# JUCE 7 keeps each client in a folder of its own, JUCE 8 in the module's format source files.
+if(EXISTS "${_client}/VST3/juce_VST3_Wrapper.cpp")
+    set(_patch "${CMAKE_CURRENT_LIST_DIR}/patches/juce7-plugin-client.patch")
+else()
+    set(_patch "${CMAKE_CURRENT_LIST_DIR}/patches/juce8-plugin-client.patch")
+endif()
+
+set(_copy_parent "${CMAKE_BINARY_DIR}/juce-patched")
+set(_copy "${_copy_parent}/juce_audio_plugin_client")
+file(SHA256 "${_patch}" _patch_hash)
+set(_stamp "${_copy_parent}/applied-${_patch_hash}")
+
+if(NOT EXISTS "${_stamp}")
+    file(REMOVE_RECURSE "${_copy_parent}")
+    file(COPY "${_client}" DESTINATION "${_copy_parent}")
+    execute_process(
+        COMMAND "${ORVALIS_PATCH_PROGRAM}" -p1 --forward --batch --no-backup-if-mismatch -i "${_patch}"
+        WORKING_DIRECTORY "${_copy}"
+        RESULT_VARIABLE _result
+        OUTPUT_VARIABLE _output
+        ERROR_VARIABLE _output)
+    if(NOT _result EQUAL 0)
+        file(REMOVE_RECURSE "${_copy_parent}")
+        message(FATAL_ERROR "${_patch} no longer applies to ${_client}: the framework changed. "
+                            "Check whether it still has these faults and update the patch.\n${_output}")
+    endif()
+    file(TOUCH "${_stamp}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_patch}")
+
+# Point each client target at the copy; its relative includes then resolve inside the copy too.
+foreach(_format IN ITEMS VST3 LV2)
+    get_target_property(_sources juce_audio_plugin_client_${_format} INTERFACE_SOURCES)
+    set(_patched_sources)
+    foreach(_source IN LISTS _sources)
+        string(REPLACE "${_client}/" "${_copy}/" _source "${_source}")
+        list(APPEND _patched_sources "${_source}")
+    endforeach()
+    if(_patched_sources STREQUAL _sources)
+        message(FATAL_ERROR "The ${_format} client's sources are not under ${_client}: ${_sources}")
+    endif()
+    set_target_properties(juce_audio_plugin_client_${_format} PROPERTIES INTERFACE_SOURCES "${_patched_sources}")
+endforeach()
+
+unset(_modules_dir)
+unset(_client)
+unset(_patch)
+unset(_patch_hash)
+unset(_copy_parent)
+unset(_copy)
+unset(_stamp)
+unset(_sources)
+unset(_patched_sources)
+unset(_source)

@@ -1,0 +1,83 @@
+// Everything that touches the processor at once, as in a running host: the audio thread
+// processing, the message thread changing programs and saving and restoring state while the
+// panel's timer reads the meters, and a third thread automating parameters. Built with
+// ThreadSanitizer (scripts/test.sh --tsan) it shows any data race between them; in the other
+// builds it checks that nothing breaks under the load.
+
+#include "TestHelpers.h"
+#include "editor/PluginEditor.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace testing_support;
+
+TEST (Concurrency, AudioAutomationProgramsStateAndPanelAllAtOnce)
+{
+    auto processor = preparedProcessor (48000.0, 2, 2, 256);
+    std::unique_ptr<VornelEditor> panel (dynamic_cast<VornelEditor*> (processor->createEditor()));
+    ASSERT_NE (panel, nullptr);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 }, automated { 0 };
+    std::atomic<bool> finite { true };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> block (2, 256);
+        juce::MidiBuffer midi;
+        juce::Random random (1);
+        while (running.load())
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    block.setSample (c, i, random.nextFloat() - 0.5f);
+            processor->processBlock (block, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    if (! std::isfinite (block.getSample (c, i)))
+                        finite = false;
+            ++blocks;
+        }
+    });
+
+    // A host's automation: one parameter after another, each in a gesture, as lanes play back.
+    std::thread automation ([&] {
+        juce::Random random (2);
+        const auto& parameters = processor->getParameters();
+        while (running.load())
+        {
+            auto* parameter = parameters[random.nextInt (parameters.size())];
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (random.nextFloat());
+            parameter->endChangeGesture();
+            ++automated;
+            std::this_thread::yield();
+        }
+    });
+
+    juce::Random random (3);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+    int restores = 0;
+    while (std::chrono::steady_clock::now() < until)
+    {
+        processor->setCurrentProgram (random.nextInt (VornelProcessor::numPrograms));
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        ++restores;
+
+        // The panel's timer (33 ms) and the attachments' updates run here.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    running = false;
+    audio.join();
+    automation.join();
+    panel.reset();
+
+    EXPECT_TRUE (finite.load());
+    EXPECT_GT (blocks.load(), 10);
+    EXPECT_GT (automated.load(), 10);
+    EXPECT_GT (restores, 10);
+}
