@@ -36,19 +36,34 @@ if(NOT EXISTS "${_stamp}")
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_patch}")
 
-# Point each client target at the copy; its relative includes then resolve inside the copy too.
-foreach(_format IN ITEMS VST3 LV2)
-    get_target_property(_sources juce_audio_plugin_client_${_format} INTERFACE_SOURCES)
+# Every client source comes from the copy, and targets that compile client code find the copy
+# first on their include path (orvalis_use_patched_plugin_client), so each client header has one
+# identity: clang and MSVC would otherwise include a header once from each tree.
+foreach(_kind IN ITEMS utils VST VST3 AU AUv3 AAX Standalone Unity LV2 ARA)
+    if(NOT TARGET juce_audio_plugin_client_${_kind})
+        continue()
+    endif()
+    get_target_property(_sources juce_audio_plugin_client_${_kind} INTERFACE_SOURCES)
     set(_patched_sources)
     foreach(_source IN LISTS _sources)
         string(REPLACE "${_client}/" "${_copy}/" _source "${_source}")
         list(APPEND _patched_sources "${_source}")
     endforeach()
-    if(_patched_sources STREQUAL _sources)
-        message(FATAL_ERROR "The ${_format} client's sources are not under ${_client}: ${_sources}")
-    endif()
-    set_target_properties(juce_audio_plugin_client_${_format} PROPERTIES INTERFACE_SOURCES "${_patched_sources}")
+    set_target_properties(juce_audio_plugin_client_${_kind} PROPERTIES INTERFACE_SOURCES "${_patched_sources}")
 endforeach()
+
+get_target_property(_vst3_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+if(NOT _vst3_sources MATCHES "juce-patched")
+    message(FATAL_ERROR "The VST3 client's sources are not under ${_client}: ${_vst3_sources}")
+endif()
+
+set(ORVALIS_PATCHED_CLIENT_DIR "${_copy_parent}")
+
+function(orvalis_use_patched_plugin_client)
+    foreach(target IN LISTS ARGN)
+        target_include_directories(${target} BEFORE PRIVATE "${ORVALIS_PATCHED_CLIENT_DIR}")
+    endforeach()
+endfunction()
 
 unset(_modules_dir)
 unset(_client)
@@ -60,3 +75,5 @@ unset(_stamp)
 unset(_sources)
 unset(_patched_sources)
 unset(_source)
+unset(_kind)
+unset(_vst3_sources)

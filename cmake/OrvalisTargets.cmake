@@ -57,6 +57,8 @@ juce_add_plugin(Orvalis
     LV2URI "urn:hollowmere:orvalis"
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+orvalis_use_patched_plugin_client(Orvalis Orvalis_VST3 Orvalis_LV2 Orvalis_Standalone)
+
 target_sources(Orvalis PRIVATE ${ORVALIS_ENGINE_SOURCES})
 target_include_directories(Orvalis PRIVATE ${PROJECT_SOURCE_DIR}/source)
 target_compile_definitions(Orvalis PUBLIC ${ORVALIS_JUCE_DEFINITIONS}
