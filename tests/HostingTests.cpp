@@ -80,15 +80,16 @@ TEST_F (HostedPlugin, ListsTheParametersInOrderAndTheProgramsByName)
     const auto& ours = reference.getParameters();
     const auto& hosted = instance->getParameters();
 
-    // The VST3 wrapper adds its own program-change and bypass controls after ours.
-    ASSERT_GE (hosted.size(), ours.size());
+    // The VST3 wrapper adds its own program-change and bypass controls after ours; its bypass is
+    // named apart from ours, so a host's list does not show "Bypass" twice.
+    ASSERT_EQ (hosted.size(), ours.size() + 2);
     for (int i = 0; i < ours.size(); ++i)
     {
         EXPECT_EQ (hosted[i]->getName (100), ours[i]->getName (100)) << i;
         EXPECT_NEAR (hosted[i]->getDefaultValue(), ours[i]->getDefaultValue(), 1e-6f) << i;
     }
     for (int i = ours.size(); i < hosted.size(); ++i)
-        EXPECT_TRUE (hosted[i]->getName (100) == "Program" || hosted[i]->getName (100) == "Bypass") << hosted[i]->getName (100);
+        EXPECT_TRUE (hosted[i]->getName (100) == "Program" || hosted[i]->getName (100) == "Host Bypass") << hosted[i]->getName (100);
 
     ASSERT_EQ (instance->getNumPrograms(), 30);
     for (int i = 0; i < 30; ++i)
