@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Brings a fresh Debian 12 machine to a building state. Safe to run again: installs only
-# what is missing.
+# what is missing. With --daw, also Ardour, which the DAW test drives.
 set -euo pipefail
 
 packages=(
@@ -17,6 +17,10 @@ packages=(
     # tests, benchmarks, and the sanitizer and fuzzing build
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang-14 libclang-rt-14-dev
 )
+
+if [ "${1:-}" = "--daw" ]; then
+    packages+=(ardour)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

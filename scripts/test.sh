@@ -6,9 +6,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
-
 mode="${1:-}"
+if [ -z "$mode" ]; then
+    scripts/setup.sh --daw
+else
+    scripts/setup.sh
+fi
+
 case "$mode" in
 --sanitize)
     dir=build-sanitize
@@ -30,7 +34,7 @@ case "$mode" in
     ;;
 "")
     dir=build
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DORVALIS_DAW_TESTS=ON
     cmake --build "$dir" --parallel "$(nproc)"
     ;;
 *)

@@ -1,0 +1,347 @@
+// Orvalis in a real DAW. Ardour's headless shell (ardour7-lua, dummy audio backend) loads the
+// built VST3 and LV2 from a temporary HOME, lists the factory programs as presets, loads a
+// program on each track, makes edits on top, saves, reopens and bounces. After reopening, every
+// plug-in must hold exactly the program's values with the edits on top, and Ardour must show
+// them; the bounced audio must be finite. The session runs once for the whole table of cases.
+
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+struct Edit
+{
+    const char* id;
+    float normalised;
+};
+
+struct Case
+{
+    const char* format;
+    const char* program;
+    std::vector<Edit> edits;
+};
+
+const std::vector<Case> cases {
+    { "VST3", "Eclipse", { { "mix", 0.5f }, { "a_rate", 0.25f } } },
+    { "VST3", "Pulsar (Synced)", { { "output", 0.75f }, { "b_fb", 0.2f }, { "routing", 1.0f } } },
+    { "VST3", "Stereo Shimmer", { { "colour", 0.8f }, { "stages", 1.0f }, { "power", 0.0f } } },
+    { "LV2", "Eclipse", { { "mix", 0.5f }, { "a_rate", 0.25f } } },
+    { "LV2", "Pulsar (Synced)", { { "output", 0.75f }, { "b_fb", 0.2f }, { "routing", 1.0f } } },
+    { "LV2", "Stereo Shimmer", { { "colour", 0.8f }, { "stages", 1.0f }, { "power", 0.0f } } },
+};
+
+juce::RangedAudioParameter& parameterOf (VornelProcessor& processor, const char* id)
+{
+    auto* parameter = processor.parameterState.getParameter (id);
+    if (parameter == nullptr)
+        throw std::runtime_error (std::string ("no parameter ") + id);
+    return *parameter;
+}
+
+int indexOf (VornelProcessor& processor, const char* id)
+{
+    return processor.getParameters().indexOf (&parameterOf (processor, id));
+}
+
+/** The plain value an LV2 host sends: the plug-in's own units. */
+float plainFor (VornelProcessor& processor, const Edit& edit)
+{
+    return parameterOf (processor, edit.id).convertFrom0to1 (edit.normalised);
+}
+
+/** What the plug-in should hold after reopening: the program, then the edits as the host sends them. */
+std::unique_ptr<VornelProcessor> expectedFor (const Case& c)
+{
+    auto processor = std::make_unique<VornelProcessor>();
+    for (int i = 0; i < processor->getNumPrograms(); ++i)
+        if (processor->getProgramName (i) == c.program)
+            processor->setCurrentProgram (i);
+
+    for (const auto& edit : c.edits)
+    {
+        auto& parameter = parameterOf (*processor, edit.id);
+        const auto value = juce::String (c.format) == "VST3" ? edit.normalised : parameter.convertTo0to1 (plainFor (*processor, edit));
+        parameter.setValueNotifyingHost (value);
+    }
+    return processor;
+}
+
+/** The PARAM values and program of a state block, as text, exactly as saved. */
+std::map<juce::String, juce::String> savedValues (const void* block, int size)
+{
+    std::map<juce::String, juce::String> values;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block, size);
+    if (xml == nullptr)
+        return values;
+    values["program"] = xml->getStringAttribute ("program");
+    for (const auto* element : xml->getChildWithTagNameIterator ("PARAM"))
+        values[element->getStringAttribute ("id")] = element->getStringAttribute ("value");
+    return values;
+}
+
+std::map<juce::String, juce::String> savedValues (VornelProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return savedValues (block.getData(), (int) block.getSize());
+}
+
+/** Our block inside whatever Ardour wrapped it in: it starts at the "VC2!" magic. */
+std::map<juce::String, juce::String> savedValuesInside (const juce::MemoryBlock& wrapped)
+{
+    const auto* bytes = static_cast<const char*> (wrapped.getData());
+    for (size_t i = 0; i + 8 < wrapped.getSize(); ++i)
+        if (std::memcmp (bytes + i, "VC2!", 4) == 0)
+            return savedValues (bytes + i, (int) (wrapped.getSize() - i));
+    return {};
+}
+
+juce::String lua (const juce::String& s)
+{
+    return "\"" + s.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
+}
+
+class ArdourSession : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        root = std::make_unique<juce::TemporaryFile>();
+        const auto dir = root->getFile();
+        ASSERT_TRUE (dir.createDirectory());
+        home = dir.getChildFile ("home");
+        sessionDir = dir.getChildFile ("session");
+
+        // Only the bundles under test: a temporary HOME keeps the user's folders out of it.
+        ASSERT_TRUE (juce::File (ORVALIS_VST3_PATH).copyDirectoryTo (home.getChildFile (".vst3/Orvalis.vst3")));
+        ASSERT_TRUE (juce::File (ORVALIS_LV2_PATH).copyDirectoryTo (home.getChildFile (".lv2/Orvalis.lv2")));
+
+        writeCases (dir.getChildFile ("cases.lua"));
+
+        // The Lua shell does not scan VST3 bundles, so Ardour's scanner fills its cache; with a new
+        // HOME the shell's first start still misses the bundle, so the session is made again.
+        for (int attempt = 0; attempt < 3 && ! created.contains ("ORVALIS created"); ++attempt)
+        {
+            const auto scanned = run ({ "/usr/lib/ardour7/ardour-vst3-scanner", "-f", home.getChildFile (".vst3/Orvalis.vst3").getFullPathName() }, {});
+            ASSERT_TRUE (scanned.contains ("Found Plugin: Orvalis")) << scanned;
+            sessionDir.deleteRecursively();
+            created = run ({ "ardour7-lua", ORVALIS_DAW_SCRIPT }, { "ORVALIS_PHASE=create" });
+        }
+        ASSERT_TRUE (created.contains ("ORVALIS created")) << created;
+
+        fillInputRegions();
+        played = run ({ "ardour7-lua", ORVALIS_DAW_SCRIPT }, { "ORVALIS_PHASE=play" });
+        ASSERT_TRUE (played.contains ("ORVALIS played")) << played;
+
+        const auto snapshot = juce::parseXML (sessionDir.getChildFile ("reopened.ardour"));
+        ASSERT_NE (snapshot, nullptr);
+        session = *snapshot;
+    }
+
+    static void TearDownTestSuite() { root.reset(); }
+
+    static void writeCases (const juce::File& file)
+    {
+        VornelProcessor reference;
+        juce::StringArray programs;
+        for (int i = 0; i < reference.getNumPrograms(); ++i)
+            programs.add (lua (reference.getProgramName (i)));
+
+        juce::String text = "local all = { " + programs.joinIntoString (", ") + " }\nreturn {\n";
+        for (const auto& c : cases)
+        {
+            text << "  { format = " << lua (c.format) << ", program = " << lua (c.program) << ", allPrograms = all, edits = {";
+            for (const auto& edit : c.edits)
+                text << " { id = " << lua (edit.id) << ", index = " << indexOf (reference, edit.id)
+                     << ", normalised = " << juce::String (edit.normalised, 9)
+                     << ", plain = " << juce::String (plainFor (reference, edit), 9) << " },";
+            text << " } },\n";
+        }
+        text << "}\n";
+        ASSERT_TRUE (file.replaceWithText (text));
+        casesFile = file;
+    }
+
+    /** Runs a command with the test's HOME; returns what it printed. */
+    static juce::String run (const juce::StringArray& command, const juce::StringArray& environment)
+    {
+        juce::StringArray args { "/usr/bin/env", "HOME=" + home.getFullPathName(), "LD_LIBRARY_PATH=/usr/lib/ardour7",
+                                 "ORVALIS_SESSION_DIR=" + sessionDir.getFullPathName(), "ORVALIS_CASES=" + casesFile.getFullPathName() };
+        args.addArray (environment);
+        args.addArray (command);
+        juce::ChildProcess process;
+        if (! process.start (args))
+            return "could not start " + command[0];
+        const auto output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (60000);
+        return output;
+    }
+
+    /** The placeholder regions' files get a signal, written while no session is open. */
+    static void fillInputRegions()
+    {
+        const auto files = sessionDir.getChildFile ("interchange").findChildFiles (juce::File::findFiles, true, "*.wav");
+        ASSERT_FALSE (files.isEmpty());
+        for (const auto& file : files)
+        {
+            juce::AudioBuffer<float> signal (1, 96000);
+            for (int i = 0; i < signal.getNumSamples(); ++i)
+                signal.setSample (0, i, 0.25f * (float) (std::sin (0.0288 * i) + std::sin (0.0432 * i)));
+
+            ASSERT_TRUE (file.deleteFile());
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 32, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples()));
+        }
+        sessionDir.getChildFile ("peaks").deleteRecursively();
+    }
+
+    /** The route element of a case's track in the reopened snapshot. */
+    static juce::XmlElement* routeOf (int index)
+    {
+        const auto name = juce::String (cases[(size_t) index].format) + "-" + juce::String (index + 1);
+        auto* routes = session.getChildByName ("Routes");
+        for (auto* route : routes->getChildWithTagNameIterator ("Route"))
+            if (route->getStringAttribute ("name") == name)
+                return route;
+        return nullptr;
+    }
+
+    /** The plug-in's own state as Ardour saved it after reopening. */
+    static std::map<juce::String, juce::String> savedByArdour (int index)
+    {
+        auto* route = routeOf (index);
+        if (route == nullptr)
+            return {};
+        for (auto* processor : route->getChildWithTagNameIterator ("Processor"))
+        {
+            if (processor->getStringAttribute ("type") == "vst3")
+            {
+                // Standard base64 of a VST3 preset container that holds the component state.
+                auto* plugin = processor->getChildByName ("vst3");
+                auto* chunk = plugin != nullptr ? plugin->getChildByName ("chunk") : nullptr;
+                juce::MemoryOutputStream decoded;
+                if (chunk == nullptr || ! juce::Base64::convertFromBase64 (decoded, chunk->getAllSubText().trim()))
+                    return {};
+                return savedValuesInside (decoded.getMemoryBlock());
+            }
+            if (processor->getStringAttribute ("type") == "lv2")
+            {
+                auto* lv2 = processor->getChildByName ("lv2");
+                const auto stateFile = sessionDir.getChildFile ("plugins").getChildFile (processor->getStringAttribute ("id")).getChildFile (lv2->getStringAttribute ("state-dir")).getChildFile ("state.ttl");
+                const auto turtle = stateFile.loadFileAsString();
+                const auto key = turtle.indexOf (":StateString>");
+                const auto open = turtle.indexOfChar (key, '"');
+                const auto close = turtle.indexOfChar (open + 1, '"');
+                juce::MemoryBlock block;
+                if (key < 0 || close < 0 || ! block.fromBase64Encoding (turtle.substring (open + 1, close)))
+                    return {};
+                return savedValues (block.getData(), (int) block.getSize());
+            }
+        }
+        return {};
+    }
+
+    /** What Ardour showed for a VST3 track after reopening: label to normalised value. */
+    static std::map<juce::String, float> shownByArdour (int index)
+    {
+        std::map<juce::String, float> shown;
+        const auto prefix = "ORVALIS shown " + juce::String (cases[(size_t) index].format) + "-" + juce::String (index + 1) + " ";
+        for (const auto& line : juce::StringArray::fromLines (played))
+            if (line.startsWith (prefix))
+                for (const auto& pair : juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (prefix, false, false), "|", ""))
+                    shown[pair.upToLastOccurrenceOf ("=", false, false)] = pair.fromLastOccurrenceOf ("=", false, false).getFloatValue();
+        return shown;
+    }
+
+    static inline std::unique_ptr<juce::TemporaryFile> root;
+    static inline juce::File home, sessionDir, casesFile;
+    static inline juce::String created, played;
+    static inline juce::XmlElement session { "none" };
+};
+} // namespace
+
+TEST_F (ArdourSession, ListsEveryFactoryProgramAsAPreset)
+{
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_TRUE (played.contains ("ORVALIS presets " + juce::String (cases[i].format) + "-" + juce::String ((int) i + 1) + " 30"))
+            << cases[i].format << " track " << i + 1 << "\n" << played;
+}
+
+TEST_F (ArdourSession, AReopenedSessionHoldsTheProgramWithTheEditsOnTop)
+{
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE (std::string (cases[i].format) + ", " + cases[i].program);
+        auto expected = expectedFor (cases[i]);
+        const auto wanted = savedValues (*expected);
+        const auto actual = savedByArdour ((int) i);
+        ASSERT_FALSE (actual.empty());
+        for (const auto& [id, value] : wanted)
+        {
+            const auto found = actual.find (id);
+            ASSERT_NE (found, actual.end()) << id;
+            EXPECT_EQ (found->second, value) << id;
+        }
+    }
+}
+
+TEST_F (ArdourSession, ShowsTheReopenedValuesOnItsVst3Controls)
+{
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        if (juce::String (cases[i].format) != "VST3")
+            continue;
+        SCOPED_TRACE (cases[i].program);
+        auto expected = expectedFor (cases[i]);
+        const auto shown = shownByArdour ((int) i);
+        ASSERT_FALSE (shown.empty()) << played;
+
+        for (auto* parameter : expected->getParameters())
+        {
+            const auto label = parameter->getName (100);
+            const auto found = shown.find (label);
+            ASSERT_NE (found, shown.end()) << label;
+            EXPECT_NEAR (found->second, parameter->getValue(), 1.0e-6f) << label;
+        }
+        // The client's own bypass is named apart from ours.
+        EXPECT_NE (shown.find ("Host Bypass"), shown.end());
+    }
+}
+
+TEST_F (ArdourSession, BouncesFiniteAudioAfterReopening)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    int bounced = 0;
+    for (const auto& line : juce::StringArray::fromLines (played))
+    {
+        if (! line.startsWith ("ORVALIS bounced "))
+            continue;
+        const juce::File file (line.fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false));
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr) << file.getFullPathName();
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        ASSERT_TRUE (reader->read (&audio, 0, audio.getNumSamples(), 0, true, true));
+
+        double energy = 0.0;
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            for (int s = 0; s < audio.getNumSamples(); ++s)
+            {
+                const auto v = audio.getSample (c, s);
+                ASSERT_TRUE (std::isfinite (v)) << file.getFullPathName() << " sample " << s;
+                energy += (double) v * v;
+            }
+        EXPECT_GT (energy, 1.0) << file.getFullPathName();
+        ++bounced;
+    }
+    EXPECT_EQ (bounced, (int) cases.size() * 2) << played;
+}
