@@ -4,12 +4,14 @@
 
 #include "HostedPlugins.h"
 #include "fuzz/HostedStateFuzzing.h"
+#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 
 using namespace hosted;
 
@@ -343,4 +345,62 @@ TEST (HostBoundary, AudioAtTheEdgesStaysFiniteAndRecoversWithinABlock)
             }
         }
     }
+}
+
+//==============================================================================
+namespace
+{
+/** The plug-in's own plain values, from the LV2 text it stores. */
+std::map<juce::String, double> lv2PluginValues (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock block;
+    block.fromBase64Encoding (pluginStateOf (instance, Format::lv2).toString());
+    std::map<juce::String, double> values;
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+        for (const auto* element : xml->getChildWithTagNameIterator ("PARAM"))
+            values[element->getStringAttribute ("id")] = element->getDoubleAttribute ("value");
+    return values;
+}
+
+/** An LV2 host scales each value linearly between the bundle's minimum and maximum. */
+void expectTheHostShowsWhatThePluginHolds (juce::AudioPluginInstance& instance, const char* when)
+{
+    flush (instance);
+    const auto held = lv2PluginValues (instance);
+    ASSERT_EQ (held.size(), 29u) << when;
+
+    std::map<juce::String, float> shown;
+    for (auto* parameter : instance.getParameters())
+        shown[parameter->getName (100)] = parameter->getValue();
+
+    VornelProcessor reference;
+    for (auto* parameter : reference.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto& range = ranged->getNormalisableRange();
+        const auto found = shown.find (ranged->getName (100));
+        ASSERT_NE (found, shown.end()) << ranged->getName (100);
+        const auto hostPlain = range.start + found->second * (range.end - range.start);
+        EXPECT_NEAR (hostPlain, held.at (ranged->getParameterID()), 1.0e-5 * (range.end - range.start))
+            << when << ": " << ranged->getParameterID();
+    }
+}
+} // namespace
+
+TEST (HostBoundary, AnLv2HostReadsThePluginsRealValuesFromItsPatchMessages)
+{
+    // The LV2 client reports values as patch:Set messages on its output, which a host reads back
+    // into the values it shows.
+    if (! isBuilt (Format::lv2))
+        GTEST_SKIP() << "no LV2 bundle in this build";
+
+    auto instance = load (Format::lv2);
+    expectTheHostShowsWhatThePluginHolds (*instance, "after loading");
+
+    const auto hostState = hostStateWith (*instance, Format::lv2, donorState (Format::lv2));
+    instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    expectTheHostShowsWhatThePluginHolds (*instance, "after a state restore");
+
+    instance->setCurrentProgram (7);
+    expectTheHostShowsWhatThePluginHolds (*instance, "after a program");
 }
