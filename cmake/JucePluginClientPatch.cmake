@@ -1,9 +1,16 @@
 # The framework's VST3 and LV2 clients trust lengths and values that come from the host (the
 # patch files say which). The plug-in builds from a patched copy of the client module in the
 # build tree; the installed framework, or the checkout, is never edited.
-find_program(ORVALIS_PATCH_PROGRAM patch REQUIRED)
+find_program(ORVALIS_PATCH_PROGRAM patch)
+if(NOT ORVALIS_PATCH_PROGRAM)
+    message(FATAL_ERROR "The framework patch needs the 'patch' program (Debian: patch; Windows: the one in "
+                        "Git for Windows' usr/bin).")
+endif()
 
 get_target_property(_modules_dir juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+if(NOT _modules_dir)
+    message(FATAL_ERROR "Cannot find the framework's juce_audio_plugin_client module to patch.")
+endif()
 set(_client "${_modules_dir}/juce_audio_plugin_client")
 
 # JUCE 7 keeps each client in a folder of its own, JUCE 8 in the module's format source files.
@@ -15,14 +22,21 @@ endif()
 
 set(_copy_parent "${CMAKE_BINARY_DIR}/juce-patched")
 set(_copy "${_copy_parent}/juce_audio_plugin_client")
-file(SHA256 "${_patch}" _patch_hash)
-set(_stamp "${_copy_parent}/applied-${_patch_hash}")
+# A new patch, another framework or a changed framework file all make a fresh copy.
+file(GLOB _client_sources "${_client}/*.cpp" "${_client}/VST3/*.cpp" "${_client}/LV2/*.cpp")
+set(_fingerprint "${_client}")
+foreach(_file IN LISTS _patch _client_sources)
+    file(SHA256 "${_file}" _file_hash)
+    string(APPEND _fingerprint "${_file_hash}")
+endforeach()
+string(SHA256 _fingerprint "${_fingerprint}")
+set(_stamp "${_copy_parent}/applied-${_fingerprint}")
 
 if(NOT EXISTS "${_stamp}")
     file(REMOVE_RECURSE "${_copy_parent}")
     file(COPY "${_client}" DESTINATION "${_copy_parent}")
     execute_process(
-        COMMAND "${ORVALIS_PATCH_PROGRAM}" -p1 --forward --batch --no-backup-if-mismatch -i "${_patch}"
+        COMMAND "${ORVALIS_PATCH_PROGRAM}" -p1 --forward --batch --fuzz=0 --no-backup-if-mismatch -i "${_patch}"
         WORKING_DIRECTORY "${_copy}"
         RESULT_VARIABLE _result
         OUTPUT_VARIABLE _output
@@ -34,7 +48,7 @@ if(NOT EXISTS "${_stamp}")
     endif()
     file(TOUCH "${_stamp}")
 endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_patch}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_patch}" ${_client_sources})
 
 # Every client source comes from the copy, and targets that compile client code find the copy
 # first on their include path (orvalis_use_patched_plugin_client), so each client header has one
@@ -52,10 +66,12 @@ foreach(_kind IN ITEMS utils VST VST3 AU AUv3 AAX Standalone Unity LV2 ARA)
     set_target_properties(juce_audio_plugin_client_${_kind} PROPERTIES INTERFACE_SOURCES "${_patched_sources}")
 endforeach()
 
-get_target_property(_vst3_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-if(NOT _vst3_sources MATCHES "juce-patched")
-    message(FATAL_ERROR "The VST3 client's sources are not under ${_client}: ${_vst3_sources}")
-endif()
+foreach(_kind IN ITEMS VST3 LV2)
+    get_target_property(_sources juce_audio_plugin_client_${_kind} INTERFACE_SOURCES)
+    if(NOT _sources MATCHES "juce-patched")
+        message(FATAL_ERROR "The ${_kind} client's sources are not under ${_client}: ${_sources}")
+    endif()
+endforeach()
 
 set(ORVALIS_PATCHED_CLIENT_DIR "${_copy_parent}")
 
@@ -76,4 +92,7 @@ unset(_sources)
 unset(_patched_sources)
 unset(_source)
 unset(_kind)
-unset(_vst3_sources)
+unset(_client_sources)
+unset(_fingerprint)
+unset(_file)
+unset(_file_hash)

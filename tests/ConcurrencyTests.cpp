@@ -76,6 +76,7 @@ TEST (Concurrency, AudioAutomationProgramsStateAndPanelAllAtOnce)
     automation.join();
     panel.reset();
 
+    // The counts only show that the threads overlapped; the races are ThreadSanitizer's to find.
     EXPECT_TRUE (finite.load());
     EXPECT_GT (blocks.load(), 10);
     EXPECT_GT (automated.load(), 10);

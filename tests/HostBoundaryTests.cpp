@@ -337,8 +337,9 @@ TEST (HostBoundary, AudioAtTheEdgesStaysFiniteAndRecoversWithinABlock)
             reference->processBlock (clean, midi);
             ASSERT_TRUE (allFinite (input));
 
-            // One block after the bad one, the effect sounds as if it had never been there.
-            if (b >= 5 && input.getNumSamples() >= 256)
+            // Once a block has passed after the bad input, the effect sounds as if it had never
+            // been there: as an instance that was given the clean signal all along.
+            if (edge.badSample != 0.0f && b >= 5 && input.getNumSamples() >= 256)
             {
                 const auto level = rms (input), expected = rms (clean);
                 EXPECT_NEAR (level, expected, 0.12f * expected + 1.0e-3f);
@@ -377,6 +378,7 @@ void expectTheHostShowsWhatThePluginHolds (juce::AudioPluginInstance& instance, 
     for (auto* parameter : reference.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
         const auto& range = ranged->getNormalisableRange();
         const auto found = shown.find (ranged->getName (100));
         ASSERT_NE (found, shown.end()) << ranged->getName (100);

@@ -139,6 +139,7 @@ protected:
         fillInputRegions();
         played = run ({ "ardour7-lua", ORVALIS_DAW_SCRIPT }, { "ORVALIS_PHASE=play" });
         ASSERT_TRUE (played.contains ("ORVALIS played")) << played;
+        ASSERT_TRUE (played.contains ("\nexit code 0\n")) << played;
 
         const auto snapshot = juce::parseXML (sessionDir.getChildFile ("reopened.ardour"));
         ASSERT_NE (snapshot, nullptr);
@@ -180,8 +181,10 @@ protected:
         if (! process.start (args))
             return "could not start " + command[0];
         const auto output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (60000);
-        return output;
+        if (! process.waitForProcessToFinish (60000))
+            return output + "\n(still running after 60 s)";
+        // A crash on the way out must show too, so the exit code joins what the test reads.
+        return output + "\nexit code " + juce::String (process.getExitCode()) + "\n";
     }
 
     /** The placeholder regions' files get a signal, written while no session is open. */
@@ -284,6 +287,7 @@ TEST_F (ArdourSession, AReopenedSessionHoldsTheProgramWithTheEditsOnTop)
         auto expected = expectedFor (cases[i]);
         const auto wanted = savedValues (*expected);
         const auto actual = savedByArdour ((int) i);
+        ASSERT_EQ (wanted.size(), 30u); // the program and 29 parameters
         ASSERT_FALSE (actual.empty());
         for (const auto& [id, value] : wanted)
         {

@@ -3,7 +3,8 @@
 // Damaged host states for the built plug-ins. An input's first byte picks where its bytes go:
 // the VST3 component state (our block and the client's trailer), the LV2 client's stored text
 // as it stands, or a block that the LV2 client's own encoding wraps. The rest of the input is
-// those bytes; the host's outer wrapping around them stays valid.
+// those bytes; the host's outer wrapping around them stays valid. Builds without the LV2 bundle
+// (the sanitizer builds) send every input to the VST3.
 
 #include "../HostedPlugins.h"
 
