@@ -108,6 +108,10 @@ TEST (State, MalformedBlocksChangeNothing)
         { "broken xml", blockAround ("<Orvalis program=\"4\"><PARAM id=\"mix\" value=\"0.25\"") },
         { "an attribute twice", blockAround (stateText ("<PARAM id=\"mix\" value=\"0.1\" value=\"0.9\"/>")) },
         { "foreign root", blockAround ("<SomeOtherEffect program=\"4\"><PARAM id=\"mix\" value=\"0.25\"/></SomeOtherEffect>") },
+        { "cut inside the declaration", blockAround ("<?xml version=\"1") },
+        // JUCE's parser loops for ever on a processing instruction inside an element before text.
+        { "a processing instruction in the root", blockAround ("<?xml version=\"1.0\"?> <Orvalis program=\"4\"><?pi?>!</Orvalis>") },
+        { "a second processing instruction", blockAround ("<?xml version=\"1.0\"?> <?x?> <Orvalis program=\"4\"/>") },
     };
 
     for (const auto& c : cases)

@@ -150,6 +150,22 @@ namespace
     return true;
 }
 
+/** True when the text holds no processing instruction but the declaration it may start with.
+    JUCE's parser loops for ever on one inside an element that text follows, and no state of
+    ours has one.
+*/
+[[nodiscard]] bool hasOnlyTheDeclaration (const std::vector<juce::juce_wchar>& text)
+{
+    auto start = text.begin();
+    while (start != text.end() && juce::CharacterFunctions::isWhitespace (*start))
+        ++start;
+
+    for (auto c = start; c != text.end() && c + 1 != text.end(); ++c)
+        if (*c == '<' && *(c + 1) == '?' && c != start)
+            return false;
+    return true;
+}
+
 /** The XML of a state block, or nothing when the block is not one of ours. Reads only
     inside the block, and only up to the first zero byte.
 */
@@ -177,7 +193,7 @@ namespace
     const auto length = (size_t) (std::find (text, text + available, 0) - text);
 
     std::vector<juce::juce_wchar> codePoints;
-    if (! decodeUtf8 (text, length, codePoints))
+    if (! decodeUtf8 (text, length, codePoints) || ! hasOnlyTheDeclaration (codePoints))
         return {};
 
     auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF32 (codePoints.data())));
