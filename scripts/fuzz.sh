@@ -29,4 +29,4 @@ cmake --build "$dir" --parallel "$(nproc)" --target "$target"
 
 corpus="$dir/corpus-$target"
 mkdir -p "$corpus"
-"$dir/tests/fuzz/$target" -artifact_prefix="$dir/" -max_total_time="$seconds" -print_final_stats=1 "$@" "$corpus" "$seeds"
+"$dir/tests/fuzz/$target" -artifact_prefix="$dir/" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 "$@" "$corpus" "$seeds"

@@ -49,7 +49,7 @@ xvfb-run -a ctest --test-dir "$dir" --output-on-failure --timeout 600
 if [ "$mode" = "--sanitize" ]; then
     corpus=$(mktemp -d)
     trap 'rm -rf "$corpus"' EXIT
-    "$dir/tests/fuzz/orvalis_state_fuzzer" -artifact_prefix="$dir/" -seed=1 -runs=2000 "$corpus" tests/fuzz/seeds
+    "$dir/tests/fuzz/orvalis_state_fuzzer" -artifact_prefix="$dir/" -seed=1 -runs=2000 -timeout=30 "$corpus" tests/fuzz/seeds
     mkdir "$corpus/hosted"
-    "$dir/tests/fuzz/orvalis_hosted_fuzzer" -artifact_prefix="$dir/" -seed=1 -runs=2000 "$corpus/hosted" tests/fuzz/hosted-seeds
+    "$dir/tests/fuzz/orvalis_hosted_fuzzer" -artifact_prefix="$dir/" -seed=1 -runs=2000 -timeout=30 "$corpus/hosted" tests/fuzz/hosted-seeds
 fi
