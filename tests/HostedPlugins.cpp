@@ -72,6 +72,16 @@ juce::Range<int> lv2TextRange (const juce::String& turtle)
     return { open + 1, close };
 }
 
+/** The host's VST3 state as XML, and in it the component state's element. */
+std::pair<std::unique_ptr<juce::XmlElement>, juce::XmlElement*> vst3HostXml (const juce::MemoryBlock& hostState)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+        throw std::runtime_error ("no component state in the VST3 host state");
+    return { std::move (xml), component };
+}
+
 /** A Turtle string literal's body holding these bytes. */
 juce::String turtleEscaped (const juce::MemoryBlock& bytes)
 {
@@ -105,16 +115,19 @@ bool isBuilt (Format format) noexcept
 #endif
 }
 
-std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize)
+juce::PluginDescription describe (Format format)
 {
-    auto& pluginFormat = formatFor (format);
     juce::OwnedArray<juce::PluginDescription> types;
-    pluginFormat.findAllTypesForFile (types, identifierOf (format));
+    formatFor (format).findAllTypesForFile (types, identifierOf (format));
     if (types.size() != 1)
         throw std::runtime_error (std::string ("the built ") + nameOf (format) + " was not found");
+    return *types[0];
+}
 
+std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize)
+{
     juce::String error;
-    auto instance = pluginFormat.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    auto instance = formatFor (format).createInstanceFromDescription (describe (format), sampleRate, blockSize, error);
     if (instance == nullptr)
         throw std::runtime_error (error.toStdString());
 
@@ -131,15 +144,12 @@ juce::MemoryBlock pluginStateOf (juce::AudioPluginInstance& instance, Format for
     if (format == Format::lv2)
     {
         const auto turtle = hostState.toString();
-        const auto text = turtle.substring (lv2TextRange (turtle).getStart(), lv2TextRange (turtle).getEnd());
+        const auto range = lv2TextRange (turtle);
+        const auto text = turtle.substring (range.getStart(), range.getEnd());
         return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
     }
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-    if (component == nullptr)
-        throw std::runtime_error ("no component state in the VST3 host state");
-
+    const auto [xml, component] = vst3HostXml (hostState);
     juce::MemoryBlock state;
     state.fromBase64Encoding (component->getAllSubText());
     return state;
@@ -158,24 +168,12 @@ juce::MemoryBlock hostStateWith (juce::AudioPluginInstance& instance, Format for
         return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
     }
 
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-    if (component == nullptr)
-        throw std::runtime_error ("no component state in the VST3 host state");
-
+    const auto [xml, component] = vst3HostXml (hostState);
     component->deleteAllTextElements();
     component->addTextElement (pluginState.toBase64Encoding());
     juce::MemoryBlock wrapped;
     juce::AudioProcessor::copyXmlToBinary (*xml, wrapped);
     return wrapped;
-}
-
-std::vector<float> normalisedValues (juce::AudioPluginInstance& instance)
-{
-    std::vector<float> values;
-    for (auto* parameter : instance.getParameters())
-        values.push_back (parameter->getValue());
-    return values;
 }
 
 std::string checkWhatTheHostReads (juce::AudioPluginInstance& instance)

@@ -21,7 +21,10 @@ enum class Format
 /** True when this build made the format's bundle (the sanitizer builds leave LV2 out). */
 [[nodiscard]] bool isBuilt (Format) noexcept;
 
-/** A new instance of the built plug-in. Throws when it cannot be loaded. */
+/** How the framework's host describes the built plug-in. Throws when it cannot find it. */
+[[nodiscard]] juce::PluginDescription describe (Format);
+
+/** A new instance of the built plug-in, laid out in stereo and prepared. Throws when it cannot be loaded. */
 [[nodiscard]] std::unique_ptr<juce::AudioPluginInstance> load (Format, double sampleRate = 48000.0, int blockSize = 512);
 
 /** The host's whole saved state of the instance, with the plug-in's own part swapped for
@@ -37,9 +40,6 @@ enum class Format
     [0, 1], and a block of audio comes back finite. Returns the first failure, or "".
 */
 [[nodiscard]] std::string checkWhatTheHostReads (juce::AudioPluginInstance&);
-
-/** Every parameter's normalised value, as the host reads it. */
-[[nodiscard]] std::vector<float> normalisedValues (juce::AudioPluginInstance&);
 
 /** One instance per format that lives until unloadAll(), for restoring into again and again. */
 [[nodiscard]] juce::AudioPluginInstance& keptInstance (Format);

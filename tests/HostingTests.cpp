@@ -1,5 +1,6 @@
 // Loads the built VST3 the way a host does and checks what the host sees.
 
+#include "HostedPlugins.h"
 #include "TestHelpers.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,37 +13,11 @@ namespace
 class HostedPlugin : public testing::Test
 {
 protected:
-    // The format belongs to the message manager's world: made after it and gone before it.
-    static void SetUpTestSuite() { format = std::make_unique<juce::VST3PluginFormat>(); }
-    static void TearDownTestSuite() { format.reset(); }
+    static juce::PluginDescription describe() { return hosted::describe (hosted::Format::vst3); }
+    static std::unique_ptr<juce::AudioPluginInstance> load() { return hosted::load (hosted::Format::vst3); }
 
-    static juce::PluginDescription describe()
-    {
-        juce::OwnedArray<juce::PluginDescription> types;
-        format->findAllTypesForFile (types, ORVALIS_VST3_PATH);
-        if (types.size() != 1)
-            throw std::runtime_error ("the built VST3 was not found at " ORVALIS_VST3_PATH);
-        return *types[0];
-    }
-
-    static std::unique_ptr<juce::AudioPluginInstance> load()
-    {
-        juce::String error;
-        auto instance = format->createInstanceFromDescription (describe(), 48000.0, 512, error);
-        if (instance == nullptr)
-            throw std::runtime_error (error.toStdString());
-        return instance;
-    }
-
-    /** The wrapper sends program values after the first block; let that happen before asserting. */
-    static void flush (juce::AudioPluginInstance& instance)
-    {
-        juce::AudioBuffer<float> block (2, 16);
-        block.clear();
-        juce::MidiBuffer midi;
-        instance.processBlock (block, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    }
+    /** The wrapper sends values back after a block; let that happen before asserting. */
+    static void flush (juce::AudioPluginInstance& instance) { hosted::flush (instance); }
 
     static std::vector<float> ourValues (juce::AudioPluginInstance& instance)
     {
@@ -51,8 +26,6 @@ protected:
             values.push_back (instance.getParameters()[i]->getValue());
         return values;
     }
-
-    static inline std::unique_ptr<juce::VST3PluginFormat> format;
 };
 } // namespace
 
