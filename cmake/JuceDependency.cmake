@@ -38,6 +38,16 @@ if(NOT MSVC)
     target_compile_options(orvalis_warnings INTERFACE -ffp-contract=off)
 endif()
 
+# The engine's four-voice lanes: header-only, SSE2 on x86-64 and NEON on 64-bit ARM.
+# Only its headers are taken: Debian's package names an xtl target it does not depend on.
+find_package(xsimd CONFIG REQUIRED)
+get_target_property(ORVALIS_XSIMD_INCLUDES xsimd INTERFACE_INCLUDE_DIRECTORIES)
+add_library(orvalis_vector INTERFACE)
+target_include_directories(orvalis_vector SYSTEM INTERFACE ${ORVALIS_XSIMD_INCLUDES})
+if(ORVALIS_SCALAR_ENGINE)
+    target_compile_definitions(orvalis_vector INTERFACE ORVALIS_SCALAR_ENGINE=1)
+endif()
+
 if(ORVALIS_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         message(FATAL_ERROR "ORVALIS_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")

@@ -1,5 +1,6 @@
 set(ORVALIS_ENGINE_SOURCES
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/PhaserEngine.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ProgramsAndState.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/DeckLookAndFeel.cpp
@@ -39,7 +40,7 @@ set_target_properties(orvalis_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # The engine: processor, parameters, programs and state, without any plug-in client.
 add_library(OrvalisEngine STATIC ${ORVALIS_ENGINE_SOURCES})
 target_include_directories(OrvalisEngine PUBLIC ${PROJECT_SOURCE_DIR}/source)
-target_link_libraries(OrvalisEngine PUBLIC orvalis_juce OrvalisFonts PRIVATE orvalis_warnings)
+target_link_libraries(OrvalisEngine PUBLIC orvalis_juce OrvalisFonts orvalis_vector PRIVATE orvalis_warnings)
 
 juce_add_plugin(Orvalis
     PRODUCT_NAME "Orvalis"
@@ -65,7 +66,7 @@ target_compile_definitions(Orvalis PUBLIC ${ORVALIS_JUCE_DEFINITIONS}
     # Debian's JUCE 7.0.5 drops the LV2URI argument and writes the bare product name otherwise.
     JucePlugin_LV2URI="urn:hollowmere:orvalis")
 target_link_libraries(Orvalis
-    PRIVATE ${ORVALIS_JUCE_MODULES} OrvalisFonts orvalis_warnings
+    PRIVATE ${ORVALIS_JUCE_MODULES} OrvalisFonts orvalis_warnings orvalis_vector
     PUBLIC juce::juce_recommended_config_flags orvalis_system_libs)
 
 set(ORVALIS_ARTEFACTS "${CMAKE_BINARY_DIR}/Orvalis_artefacts/$<CONFIG>")

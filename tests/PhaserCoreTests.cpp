@@ -1,4 +1,5 @@
 #include "processor/PhaserCore.h"
+#include "processor/VoiceLanes.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -235,10 +236,19 @@ TEST (PhaserCore, SoftLimitIsTheCorrectlyRoundedTanh)
 {
     // Against tanh in double rounded once, over every exponent a signal can bring.
     juce::Random random (5);
+    float values[4] {};
     for (int n = 0; n < 2000000; ++n)
     {
         const float x = std::ldexp (random.nextFloat(), random.nextInt ({ -140, 8 })) * (random.nextBool() ? 1.0f : -1.0f);
         ASSERT_EQ (roundedTanh (x), (float) std::tanh ((double) x)) << x;
+        values[n % 4] = x;
+        if (n % 4 == 3)
+        {
+            // The engine's four-lane soft limiter, on the same arguments.
+            const auto limited = lanes::roundedTanh (lanes::Float4::load_unaligned (values));
+            for (std::size_t lane = 0; lane < 4; ++lane)
+                ASSERT_EQ (limited.get (lane), (float) std::tanh ((double) values[lane])) << values[lane];
+        }
     }
 
     const float inf = std::numeric_limits<float>::infinity();
@@ -249,4 +259,10 @@ TEST (PhaserCore, SoftLimitIsTheCorrectlyRoundedTanh)
     EXPECT_EQ (roundedTanh (-inf), -1.0f);
     EXPECT_EQ (roundedTanh (3.0e38f), 1.0f);
     EXPECT_TRUE (std::isnan (roundedTanh (std::numeric_limits<float>::quiet_NaN())));
+
+    const auto edges = lanes::roundedTanh (lanes::Float4 { -0.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN() });
+    EXPECT_TRUE (std::signbit (edges.get (0)));
+    EXPECT_EQ (edges.get (1), 1.0f);
+    EXPECT_EQ (edges.get (2), -1.0f);
+    EXPECT_TRUE (std::isnan (edges.get (3)));
 }

@@ -1,5 +1,9 @@
 #include "PluginEditor.h"
 
+#include "processor/ParameterIDs.h"
+#include "processor/Routing.h"
+#include "processor/TempoDivision.h"
+
 #include <cmath>
 
 namespace
@@ -7,6 +11,13 @@ namespace
     // Both knob travels and the printed scales span this angle either side of twelve o'clock.
     constexpr float knobHalfTravel = 2.45f;
     constexpr double knobDragPixels = 240.0;
+
+    namespace ID = ParameterIDs;
+
+    constexpr float routingPosition (Routing routing)
+    {
+        return (float) choiceIndex (routing);
+    }
 } // namespace
 
 //==============================================================================
@@ -15,26 +26,26 @@ VornelEditor::VornelEditor (VornelProcessor& p)
 {
     setLookAndFeel (&deckLookAndFeel);
 
-    setupKnob (rateKnobA, VornelProcessor::phasorParameterID ('a', "rate"), "RATE");
-    setupKnob (rateKnobB, VornelProcessor::phasorParameterID ('b', "rate"), "RATE");
-    setupKnob (depthKnobA, VornelProcessor::phasorParameterID ('a', "depth"), "DEPTH");
-    setupKnob (feedbackKnobA, VornelProcessor::phasorParameterID ('a', "fb"), "FEEDBACK");
-    setupKnob (depthKnobB, VornelProcessor::phasorParameterID ('b', "depth"), "DEPTH");
-    setupKnob (feedbackKnobB, VornelProcessor::phasorParameterID ('b', "fb"), "FEEDBACK");
+    setupKnob (rateKnobA, VornelProcessor::phasorParameterID ('a', ID::Phasor::rate), "RATE");
+    setupKnob (rateKnobB, VornelProcessor::phasorParameterID ('b', ID::Phasor::rate), "RATE");
+    setupKnob (depthKnobA, VornelProcessor::phasorParameterID ('a', ID::Phasor::depth), "DEPTH");
+    setupKnob (feedbackKnobA, VornelProcessor::phasorParameterID ('a', ID::Phasor::feedback), "FEEDBACK");
+    setupKnob (depthKnobB, VornelProcessor::phasorParameterID ('b', ID::Phasor::depth), "DEPTH");
+    setupKnob (feedbackKnobB, VornelProcessor::phasorParameterID ('b', ID::Phasor::feedback), "FEEDBACK");
 
     // Replaces the attachment's text so the bubble names the division that plays.
     rateKnobA.slider.textFromValueFunction = rateText ('a', rateKnobA);
     rateKnobB.slider.textFromValueFunction = rateText ('b', rateKnobB);
 
-    syncSwitchA = std::make_unique<SlideSwitch> (parameterFor ("a_sync"), 2, Deck::capBlue);
-    shapeSwitchA = std::make_unique<SlideSwitch> (parameterFor ("a_shape"), 2, Deck::capGrey);
-    shapeSwitchB = std::make_unique<SlideSwitch> (parameterFor ("b_shape"), 2, Deck::capGrey);
-    sweepSwitchA = std::make_unique<SlideSwitch> (parameterFor ("aSweep"), 2, Deck::capBlue);
-    syncRevSwitch = std::make_unique<SlideSwitch> (parameterFor ("syncRev"), 2, Deck::capRed);
+    syncSwitchA = std::make_unique<SlideSwitch> (parameterFor (VornelProcessor::phasorParameterID ('a', ID::Phasor::sync)), 2, Deck::capBlue);
+    shapeSwitchA = std::make_unique<SlideSwitch> (parameterFor (VornelProcessor::phasorParameterID ('a', ID::Phasor::shape)), 2, Deck::capGrey);
+    shapeSwitchB = std::make_unique<SlideSwitch> (parameterFor (VornelProcessor::phasorParameterID ('b', ID::Phasor::shape)), 2, Deck::capGrey);
+    sweepSwitchA = std::make_unique<SlideSwitch> (parameterFor (ID::aSweep), 2, Deck::capBlue);
+    syncRevSwitch = std::make_unique<SlideSwitch> (parameterFor (ID::syncRev), 2, Deck::capRed);
     // The panel offers Stereo, Series and Dual In; Parallel has no position.
-    routingSelector = std::make_unique<Selector> (parameterFor ("routing"), juce::Array<float> { 2.0f, 0.0f, 3.0f });
-    sweepSelectorB = std::make_unique<Selector> (parameterFor ("bSweep"), juce::Array<float> { 0.0f, 1.0f, 2.0f });
-    powerSwitch = std::make_unique<PowerRocker> (parameterFor ("power"));
+    routingSelector = std::make_unique<Selector> (parameterFor (ID::routing), juce::Array<float> { routingPosition (Routing::stereo), routingPosition (Routing::series), routingPosition (Routing::dualIn) });
+    sweepSelectorB = std::make_unique<Selector> (parameterFor (ID::bSweep), juce::Array<float> { 0.0f, 1.0f, 2.0f });
+    powerSwitch = std::make_unique<PowerRocker> (parameterFor (ID::power));
 
     for (juce::Component* control : std::initializer_list<juce::Component*> {
              syncSwitchA.get(), shapeSwitchA.get(), shapeSwitchB.get(), sweepSwitchA.get(), syncRevSwitch.get(),
@@ -58,8 +69,8 @@ VornelEditor::VornelEditor (VornelProcessor& p)
     addAndMakeVisible (nextButton);
 
     // The trims print tick scales of their own, so they leave the numbered list.
-    setupKnob (inputKnob, "inVol", "INPUT");
-    setupKnob (outputKnob, "outVol", "OUTPUT");
+    setupKnob (inputKnob, ID::inVol, "INPUT");
+    setupKnob (outputKnob, ID::outVol, "OUTPUT");
     knobs.pop_back();
     knobs.pop_back();
 
@@ -117,17 +128,14 @@ void VornelEditor::setupKnob (Knob& knob, const juce::String& parameterID, const
 
 std::function<juce::String (double)> VornelEditor::rateText (char letter, Knob& knob)
 {
-    const auto syncID = VornelProcessor::phasorParameterID (letter, "sync");
+    const auto syncID = VornelProcessor::phasorParameterID (letter, ID::Phasor::sync);
 
     return [this, syncID, &knob] (double value) -> juce::String
     {
         if (rawValue (syncID) > 0.5f)
         {
-            // The same rounding the engine uses to pick the division from the knob's position.
             const auto proportion = (float) knob.slider.valueToProportionOfLength (value);
-            const auto& names = VornelProcessor::divisionNames();
-            const auto index = juce::jlimit (0, names.size() - 1, (int) std::nearbyint (proportion * 6.0f));
-            return names[index];
+            return TempoDivision::names[(size_t) TempoDivision::indexOf (proportion)];
         }
 
         return juce::String (value, value < 1.0 ? 2 : 1) + " Hz";
@@ -183,7 +191,7 @@ void VornelEditor::resized()
 
 void VornelEditor::timerCallback()
 {
-    const auto lit = rawValue ("power") > 0.5f && rawValue ("bypass") < 0.5f;
+    const auto lit = rawValue (ID::power) > 0.5f && rawValue (ID::bypass) < 0.5f;
 
     for (auto [lamp, drive] : { std::pair { &lampA, &processorRef.ledA }, std::pair { &lampB, &processorRef.ledB } })
     {

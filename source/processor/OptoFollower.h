@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RoundedMaths.h"
+
 #include <cmath>
 
 //==============================================================================
@@ -25,8 +27,24 @@ struct OptoFollower
     /** Moves towards the target position and returns the curved position. */
     [[nodiscard]] float follow (float target) noexcept
     {
+        approach (target);
+        return curved (roundedPow (1.0f - state, curveExponent()));
+    }
+
+    // The steps of follow around its power, for the vector engine.
+    void approach (float target) noexcept
+    {
         state += (target - state) * (target > state ? riseCoeff : fallCoeff);
-        const float exponent = 1.0f + 2.2f * amount;
-        return (1.0f - std::pow (1.0f - state, exponent) - state) * amount + state;
+    }
+
+    [[nodiscard]] float curveExponent() const noexcept
+    {
+        return 1.0f + 2.2f * amount;
+    }
+
+    /** The position bent by the curve, given (1 - state) to the curve's exponent. */
+    [[nodiscard]] float curved (float power) const noexcept
+    {
+        return (1.0f - power - state) * amount + state;
     }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RoundedTanh.h"
+#include "RoundedMaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,10 +40,26 @@ struct PhaserCore
     */
     [[nodiscard]] float targetCoefficient (float position, float lowHz, float highHz) const noexcept
     {
-        const float p = position < 0.0f ? 0.0f : std::min (1.0f, position);
-        const float f = std::pow (highHz / lowHz, p) * lowHz;
+        const float p = clampedPosition (position);
+        const float argument = tangentArgument (roundedPow (highHz / lowHz, p), lowHz);
+        return coefficientOfTangent (roundedTan (argument));
+    }
+
+    // The steps of targetCoefficient around its two transcendentals, for the vector engine.
+    [[nodiscard]] static float clampedPosition (float position) noexcept
+    {
+        return position < 0.0f ? 0.0f : std::min (1.0f, position);
+    }
+
+    [[nodiscard]] float tangentArgument (float rangePower, float lowHz) const noexcept
+    {
+        const float f = rangePower * lowHz;
         const float fc = std::min (0.45f * sampleRate, f);
-        const float t = std::tan ((fc * pi) / sampleRate);
+        return (fc * pi) / sampleRate;
+    }
+
+    [[nodiscard]] static float coefficientOfTangent (float t) noexcept
+    {
         return (t - 1.0f) / (t + 1.0f);
     }
 
@@ -80,9 +96,9 @@ struct PhaserCore
         return ((v + x) * 0.5f - x) * mix + x;
     }
 
-private:
     static constexpr float pi = 3.14159274101257324f; // the float nearest to pi
 
+private:
     void restart() noexcept
     {
         lastOut = 0.0f;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Star.h"
+#include "EngineInput.h"
+#include "PhaserEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -14,11 +15,9 @@
 class VornelProcessor : public juce::AudioProcessor
 {
 public:
-    using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-
     static constexpr int numPrograms = 30;
-    static constexpr float sweepLowHz = 70.0f;
-    static constexpr float sweepHighHz = 7000.0f;
+    static constexpr float sweepLowHz = PhaserEngine::sweepLowHz;
+    static constexpr float sweepHighHz = PhaserEngine::sweepHighHz;
 
     VornelProcessor();
     ~VornelProcessor() override;
@@ -51,9 +50,6 @@ public:
     /** A phasor's parameter ID: its letter, "_" and the suffix ("a_rate"). */
     static juce::String phasorParameterID (char letter, const char* suffix);
 
-    /** Beats (quarter notes) per generator cycle for each tempo division; a bar is four beats. */
-    static constexpr std::array<double, 7> divisionBeats { 16.0, 8.0, 4.0, 2.0, 1.0, 0.5, 0.25 };
-
     void updateStarSettings (Star& star, char letter, double bpm);
     [[nodiscard]] int divisionIndex (char letter) const;
     void alignPhase (Star& star, char letter, bool isPlaying, double ppq);
@@ -68,8 +64,9 @@ public:
     std::atomic<float> outputPeakL { 0.0f };
     std::atomic<float> outputPeakR { 0.0f };
 
-    Star starA;
-    Star starB;
+    PhaserEngine engine;
+    Star& starA = engine.starA;
+    Star& starB = engine.starB;
 
 private:
     //==============================================================================
@@ -106,29 +103,16 @@ private:
         std::atomic<float>* outVol;
     };
 
-    struct Transport
-    {
-        double bpm = 120.0;
-        double ppq = 0.0;
-        bool isPlaying = false;
-    };
-
     [[nodiscard]] PhasorParameters phasorParameters (char letter) const;
     [[nodiscard]] const PhasorParameters& parametersOf (char letter) const noexcept;
+    [[nodiscard]] PhasorInput phasorInput (char letter) const noexcept;
+    [[nodiscard]] int stagesSetting() const noexcept;
     [[nodiscard]] Transport readTransport() const;
-    void publish (float inPeak, float peakL, float peakR, float positionA, float positionB, bool aOn, bool bOn) noexcept;
+    void publish (const BlockMeters& meters, bool aOn, bool bOn) noexcept;
     void applyProgramValue (const juce::String& parameterID, float plainValue);
     void applyNormalisedValue (const juce::String& parameterID, float normalisedValue);
 
     //==============================================================================
-    LinearSmoother mixSmooth;
-    LinearSmoother outputSmooth;
-    LinearSmoother colourSmooth;
-    LinearSmoother drySmooth;
-    LinearSmoother inGainSmooth;
-    LinearSmoother outGainSmooth;
-
-    double sampleRate = 44100.0;
     int currentProgram = 0;
 
     GlobalParameters global;

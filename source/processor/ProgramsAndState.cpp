@@ -1,5 +1,7 @@
 #include "FactoryPrograms.h"
+#include "ParameterIDs.h"
 #include "PluginProcessor.h"
+#include "TempoDivision.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,37 +32,38 @@ void VornelProcessor::setCurrentProgram (int index)
     if (! isProgramIndex (index))
         return;
 
+    namespace ID = ParameterIDs;
     currentProgram = index;
     const auto& program = orvalis::kPrograms[index];
 
-    applyProgramValue ("routing", (float) program.routing);
-    applyProgramValue ("stages", (float) program.stages);
-    applyProgramValue ("aSweep", 0.0f);
-    applyProgramValue ("bSweep", program.sweepMode == 2 ? 1.0f : 0.0f);
-    applyProgramValue ("syncRev", program.sweepMode == 1 ? 1.0f : 0.0f);
-    applyProgramValue ("opto", program.opto);
-    applyProgramValue ("colour", program.colour);
-    applyProgramValue ("mix", program.mix);
-    applyProgramValue ("output", program.output);
+    applyProgramValue (ID::routing, (float) choiceIndex (program.routing));
+    applyProgramValue (ID::stages, (float) program.stages);
+    applyProgramValue (ID::aSweep, 0.0f);
+    applyProgramValue (ID::bSweep, program.sweepMode == 2 ? 1.0f : 0.0f);
+    applyProgramValue (ID::syncRev, program.sweepMode == 1 ? 1.0f : 0.0f);
+    applyProgramValue (ID::opto, program.opto);
+    applyProgramValue (ID::colour, program.colour);
+    applyProgramValue (ID::mix, program.mix);
+    applyProgramValue (ID::output, program.output);
 
     for (const char letter : { 'a', 'b' })
     {
         const auto& phasor = letter == 'a' ? program.a : program.b;
 
-        applyProgramValue (phasorParameterID (letter, "on"), phasor.on ? 1.0f : 0.0f);
-        applyProgramValue (phasorParameterID (letter, "sync"), phasor.sync ? 1.0f : 0.0f);
-        applyProgramValue (phasorParameterID (letter, "shape"), (float) phasor.shape);
-        applyProgramValue (phasorParameterID (letter, "depth"), phasor.depth);
-        applyProgramValue (phasorParameterID (letter, "centre"), phasor.centre);
-        applyProgramValue (phasorParameterID (letter, "fb"), phasor.fb);
-        applyProgramValue (phasorParameterID (letter, "int"), phasor.blend);
+        applyProgramValue (phasorParameterID (letter, ID::Phasor::on), phasor.on ? 1.0f : 0.0f);
+        applyProgramValue (phasorParameterID (letter, ID::Phasor::sync), phasor.sync ? 1.0f : 0.0f);
+        applyProgramValue (phasorParameterID (letter, ID::Phasor::shape), (float) phasor.shape);
+        applyProgramValue (phasorParameterID (letter, ID::Phasor::depth), phasor.depth);
+        applyProgramValue (phasorParameterID (letter, ID::Phasor::centre), phasor.centre);
+        applyProgramValue (phasorParameterID (letter, ID::Phasor::feedback), phasor.fb);
+        applyProgramValue (phasorParameterID (letter, ID::Phasor::blend), phasor.blend);
 
         // Last, so the knob lands where the sync switch already reads it: a synced rate is a
         // division index placed on the knob's seventh-steps, a free one a rate in Hz.
         if (phasor.sync)
-            applyNormalisedValue (phasorParameterID (letter, "rate"), juce::jlimit (0.0f, 1.0f, phasor.rate / 6.0f));
+            applyNormalisedValue (phasorParameterID (letter, ID::Phasor::rate), TempoDivision::normalisedOf (phasor.rate));
         else
-            applyProgramValue (phasorParameterID (letter, "rate"), phasor.rate);
+            applyProgramValue (phasorParameterID (letter, ID::Phasor::rate), phasor.rate);
     }
 }
 

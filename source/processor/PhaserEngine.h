@@ -1,0 +1,93 @@
+#pragma once
+
+#include "EngineInput.h"
+#include "Star.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+//==============================================================================
+/** The audio path without the framework's processor around it: both phasors, the six
+    block-level ramps and the per-sample work, fed with plain parameter values, the
+    transport and the two channel pointers.
+
+    Two paths give the same floats: the vector path runs the four voices in one register,
+    one loop per routing; the reference path is the plain per-voice, per-sample form it is
+    tested against.
+*/
+struct PhaserEngine
+{
+    using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    enum class Path
+    {
+        vector,
+        reference
+    };
+
+    static constexpr float sweepLowHz = 70.0f;
+    static constexpr float sweepHighHz = 7000.0f;
+
+    Star starA;
+    Star starB;
+
+    LinearSmoother mixSmooth;
+    LinearSmoother outputSmooth;
+    LinearSmoother colourSmooth;
+    LinearSmoother drySmooth;
+    LinearSmoother inGainSmooth;
+    LinearSmoother outGainSmooth;
+
+    Path path = defaultPath();
+
+    //==============================================================================
+    void prepare (double sampleRate) noexcept;
+
+    /** One block in place. `right` may be null: the right lane is then computed from the
+        left input and folded into the left channel.
+    */
+    BlockMeters process (const EngineInput& input, const Transport& transport, float* left, float* right, int numSamples) noexcept;
+
+    static void applySettings (Star& star, const PhasorInput& phasor, int stages, float opto, double bpm) noexcept;
+    static void alignPhase (Star& star, const PhasorInput& phasor, bool isPlaying, double ppq) noexcept;
+
+    /** Both phasors one sample on: the four voices' positions (A1, A2, B1, B2), and their
+        feedback set.
+    */
+    [[nodiscard]] std::array<float, 4> advanceSweeps (int aSweep, int bSweep, float syncRev) noexcept;
+
+    [[nodiscard]] static constexpr Path defaultPath() noexcept;
+
+    static constexpr int chunkLength = 128;
+
+    /** Per-sample values of one chunk, worked out ahead of the voices. */
+    struct Chunk
+    {
+        alignas (16) float target[chunkLength][4];
+        alignas (16) float feedback[chunkLength][4];
+        float x[2][chunkLength]; // untouched input
+        float g[2][chunkLength]; // after the input gain
+        float s[2][chunkLength]; // after the colour stage
+        float w[2][chunkLength]; // wet
+    };
+
+    Chunk chunk {};
+
+private:
+    BlockMeters processReference (const EngineInput& input, float* left, float* right, int numSamples) noexcept;
+    BlockMeters processVector (const EngineInput& input, float* left, float* right, int numSamples) noexcept;
+
+    void sweepChunk (const EngineInput& input, int length, float& positionA, float& positionB) noexcept;
+    void inputChunk (const float* left, const float* right, int length, float& inPeak) noexcept;
+    void outputChunk (const EngineInput& input, float* left, float* right, int length, float& peakL, float& peakR) noexcept;
+};
+
+constexpr PhaserEngine::Path PhaserEngine::defaultPath() noexcept
+{
+#if ORVALIS_SCALAR_ENGINE
+    return Path::reference;
+#else
+    return Path::vector;
+#endif
+}

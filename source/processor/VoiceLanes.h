@@ -1,0 +1,217 @@
+#pragma once
+
+#include "PhaserCore.h"
+
+#include <xsimd/xsimd.hpp>
+
+#include <array>
+#include <cstdint>
+
+#if XSIMD_WITH_SSE2
+ #include <emmintrin.h>
+#elif XSIMD_WITH_NEON64
+ #include <arm_neon.h>
+#endif
+
+#if XSIMD_WITH_SSE2 || XSIMD_WITH_NEON64
+ #define ORVALIS_HAS_VOICE_LANES 1
+#else
+ #define ORVALIS_HAS_VOICE_LANES 0
+#endif
+
+#if ORVALIS_HAS_VOICE_LANES
+//==============================================================================
+/** Four voices in one 128-bit register, and the double-precision transcendentals that
+    round to exactly what the scalar voices compute.
+*/
+namespace lanes
+{
+ #if XSIMD_WITH_SSE2
+using Arch = xsimd::sse2;
+ #else
+using Arch = xsimd::neon64;
+ #endif
+
+using Float4 = xsimd::batch<float, Arch>;
+using Double2 = xsimd::batch<double, Arch>;
+using Mask4 = Float4::batch_bool_type;
+using Mask2 = Double2::batch_bool_type;
+
+static_assert (Float4::size == 4 && Double2::size == 2);
+
+inline void widen (Float4 x, Double2& low, Double2& high) noexcept
+{
+ #if XSIMD_WITH_SSE2
+    low = _mm_cvtps_pd (x);
+    high = _mm_cvtps_pd (_mm_movehl_ps (x, x));
+ #else
+    low = vcvt_f64_f32 (vget_low_f32 (x));
+    high = vcvt_high_f64_f32 (x);
+ #endif
+}
+
+[[nodiscard]] inline Float4 narrow (Double2 low, Double2 high) noexcept
+{
+ #if XSIMD_WITH_SSE2
+    return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+ #else
+    return vcvt_high_f32_f64 (vcvt_f32_f64 (low), high);
+ #endif
+}
+
+/** roundedTanh in two double lanes, limits and small arguments alike. */
+[[nodiscard]] inline Double2 tanhInDouble (Double2 d) noexcept
+{
+    const Double2 limit (10.0);
+    const Double2 limited = xsimd::select (d > limit, limit, xsimd::select (d < -limit, -limit, d));
+    const Double2 e = xsimd::exp (limited + limited);
+    return (e - 1.0) / (e + 1.0);
+}
+
+[[nodiscard]] inline Float4 roundedTanh (Float4 x) noexcept
+{
+    Double2 low, high;
+    widen (x, low, high);
+    const Float4 result = narrow (tanhInDouble (low), tanhInDouble (high));
+    return xsimd::select (xsimd::abs (x) < Float4 (0x1p-12f), x, result);
+}
+
+/** roundedTanh of two floats. */
+[[nodiscard]] inline std::array<float, 2> roundedTanh (float x0, float x1) noexcept
+{
+    const Float4 result = roundedTanh (Float4 { x0, x1, 0.0f, 0.0f });
+    return { result.get (0), result.get (1) };
+}
+
+/** roundedPow of two pairs; the bases are never negative here. */
+[[nodiscard]] inline std::array<float, 2> roundedPow (float base0, float exponent0, float base1, float exponent1) noexcept
+{
+    const Double2 power = xsimd::exp (Double2 { exponent0, exponent1 } * xsimd::log (Double2 { base0, base1 }));
+    return { (float) power.get (0), (float) power.get (1) };
+}
+
+[[nodiscard]] inline std::array<float, 2> roundedTan (float x0, float x1) noexcept
+{
+    const Double2 t = xsimd::tan (Double2 { x0, x1 });
+    return { (float) t.get (0), (float) t.get (1) };
+}
+
+[[nodiscard]] inline std::array<float, 2> roundedCos (float x0, float x1) noexcept
+{
+    const Double2 c = xsimd::cos (Double2 { x0, x1 });
+    return { (float) c.get (0), (float) c.get (1) };
+}
+
+[[nodiscard]] inline Mask4 finite (Float4 v) noexcept
+{
+    // Looks at the bits, so it holds under any floating-point optimisation flags: a finite
+    // float's magnitude bits, read as an integer, are below those of infinity.
+    using Int4 = xsimd::batch<std::int32_t, Arch>;
+    const Int4 magnitude = xsimd::bitwise_cast<Int4> (v) & Int4 (0x7fffffff);
+    const Int4 belowInfinity = xsimd::select (magnitude < Int4 (0x7f800000), Int4 (-1), Int4 (0));
+    return xsimd::bitwise_cast<Float4> (belowInfinity) != Float4 (0.0f);
+}
+
+//==============================================================================
+/** The state of four PhaserCore voices side by side, lane by lane: the same arithmetic in
+    the same order as PhaserCore::processWithTarget, so each lane gives its voice's floats.
+*/
+struct VoiceLanes
+{
+    Float4 coeff, lastOut, feedback, mix;
+    Float4 inState[PhaserCore::maxStages], outState[PhaserCore::maxStages];
+
+    void load (const std::array<const PhaserCore*, 4>& cores) noexcept
+    {
+        const auto gather = [&cores] (auto member) {
+            return Float4 { cores[0]->*member, cores[1]->*member, cores[2]->*member, cores[3]->*member };
+        };
+        coeff = gather (&PhaserCore::coeff);
+        lastOut = gather (&PhaserCore::lastOut);
+        mix = gather (&PhaserCore::mix);
+        for (int i = 0; i < PhaserCore::maxStages; ++i)
+        {
+            inState[i] = { cores[0]->inState[i], cores[1]->inState[i], cores[2]->inState[i], cores[3]->inState[i] };
+            outState[i] = { cores[0]->outState[i], cores[1]->outState[i], cores[2]->outState[i], cores[3]->outState[i] };
+        }
+    }
+
+    /** Writes back the lanes whose voices ran; the others keep the state they had. */
+    void store (const std::array<PhaserCore*, 4>& cores, const std::array<bool, 4>& ran) const noexcept
+    {
+        for (std::size_t lane = 0; lane < 4; ++lane)
+        {
+            if (! ran[lane])
+                continue;
+
+            auto& core = *cores[lane];
+            core.coeff = coeff.get (lane);
+            core.lastOut = lastOut.get (lane);
+            for (int i = 0; i < PhaserCore::maxStages; ++i)
+            {
+                core.inState[i] = inState[i].get (lane);
+                core.outState[i] = outState[i].get (lane);
+            }
+        }
+    }
+
+    template <int numStages>
+    [[nodiscard]] Float4 process (Float4 x, Float4 target, Float4 voiceFeedback) noexcept
+    {
+        feedback = voiceFeedback;
+        const Float4 prev = xsimd::select (coeff < Float4 (-0.5f), target, coeff);
+        const Float4 c = (target - prev) * Float4 (0.35f) + prev;
+        coeff = c;
+
+        Float4 v = roundedTanh (lastOut * feedback) + x;
+        const Float4 negC = -c;
+
+        for (int i = 0; i < numStages; ++i)
+        {
+            const Float4 y = outState[i] * negC + (c * v + inState[i]);
+            inState[i] = v;
+            outState[i] = y;
+            v = y;
+        }
+
+        lastOut = v;
+
+        const Mask4 ok = finite (v);
+        if (! xsimd::all (ok))
+            restart (ok);
+
+        return ((v + x) * Float4 (0.5f) - x) * mix + x;
+    }
+
+    /** As process, but only the lanes in `active` move; the others keep their state. */
+    template <int numStages>
+    [[nodiscard]] Float4 processLanes (Float4 x, Float4 target, Float4 voiceFeedback, Mask4 active) noexcept
+    {
+        const VoiceLanes before = *this;
+        const Float4 result = process<numStages> (x, target, voiceFeedback);
+
+        coeff = xsimd::select (active, coeff, before.coeff);
+        lastOut = xsimd::select (active, lastOut, before.lastOut);
+        for (int i = 0; i < numStages; ++i)
+        {
+            inState[i] = xsimd::select (active, inState[i], before.inState[i]);
+            outState[i] = xsimd::select (active, outState[i], before.outState[i]);
+        }
+        return result;
+    }
+
+private:
+    void restart (Mask4 keep) noexcept
+    {
+        const Float4 zero (0.0f);
+        lastOut = xsimd::select (keep, lastOut, zero);
+        coeff = xsimd::select (keep, coeff, Float4 (-1.0f));
+        for (int i = 0; i < PhaserCore::maxStages; ++i)
+        {
+            inState[i] = xsimd::select (keep, inState[i], zero);
+            outState[i] = xsimd::select (keep, outState[i], zero);
+        }
+    }
+};
+} // namespace lanes
+#endif
