@@ -54,21 +54,34 @@ void runProcessor (benchmark::State& state, VornelProcessor& processor)
     reportRates (state);
 }
 
-void processDefaults (benchmark::State& state)
+void useHeaviest (VornelProcessor& processor)
 {
-    VornelProcessor processor;
-    runProcessor (state, processor);
-}
-
-void processHeaviest (benchmark::State& state)
-{
-    VornelProcessor processor;
     setPlain (processor, "stages", 1.0f);
     setPlain (processor, "routing", 0.0f);
     setPlain (processor, "colour", 0.5f);
     setPlain (processor, "opto", 1.0f);
     setPlain (processor, "a_fb", 0.95f);
     setPlain (processor, "b_fb", 0.95f);
+}
+
+/** The engine's path as the benchmark's argument: 0 the vector engine, 1 the scalar reference. */
+void choosePath (benchmark::State& state, VornelProcessor& processor)
+{
+    processor.engine.path = state.range (0) == 0 ? PhaserEngine::Path::vector : PhaserEngine::Path::reference;
+}
+
+void processDefaults (benchmark::State& state)
+{
+    VornelProcessor processor;
+    choosePath (state, processor);
+    runProcessor (state, processor);
+}
+
+void processHeaviest (benchmark::State& state)
+{
+    VornelProcessor processor;
+    useHeaviest (processor);
+    choosePath (state, processor);
     runProcessor (state, processor);
 }
 
@@ -108,8 +121,8 @@ public:
 };
 } // namespace
 
-BENCHMARK (processDefaults)->Unit (benchmark::kMicrosecond);
-BENCHMARK (processHeaviest)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processDefaults)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processHeaviest)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (jucePhaser)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
@@ -135,14 +148,22 @@ int main (int argc, char** argv)
                      1e9 / (nsPerSample * sampleRate));
     }
 
-    if (t.count ("processHeaviest") != 0 && t.count ("jucePhaser") != 0)
+    if (t.count ("processHeaviest/0") != 0 && t.count ("jucePhaser") != 0)
     {
         // Per voice and all-pass section: ours runs four voices of twelve sections in the
         // heaviest setting, the yardstick two channels of six.
-        const double ours = t.at ("processHeaviest") * 1e3 / (blockSize * 4.0 * 12.0);
+        const double ours = t.at ("processHeaviest/0") * 1e3 / (blockSize * 4.0 * 12.0);
         const double peer = t.at ("jucePhaser") * 1e3 / (blockSize * 2.0 * 6.0);
         std::printf ("per voice-stage: heaviest %.2f ns, juce::dsp::Phaser %.2f ns, ratio %.2f (below 1 is faster)\n",
                      ours, peer, ours / peer);
+    }
+
+    for (const char* setting : { "processDefaults", "processHeaviest" })
+    {
+        const std::string vector = std::string (setting) + "/0", reference = std::string (setting) + "/1";
+        if (t.count (vector) != 0 && t.count (reference) != 0)
+            std::printf ("%s: the vector engine runs %.2f x as fast as the scalar reference (/1)\n", setting,
+                         t.at (reference) / t.at (vector));
     }
 
     for (const auto& [name, milliseconds] : t)

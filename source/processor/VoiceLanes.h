@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PhaserCore.h"
+#include "RoundedMaths.h"
 
 #include <xsimd/xsimd.hpp>
 
@@ -59,47 +60,49 @@ inline void widen (Float4 x, Double2& low, Double2& high) noexcept
  #endif
 }
 
-/** roundedTanh in two double lanes, limits and small arguments alike. */
-[[nodiscard]] inline Double2 tanhInDouble (Double2 d) noexcept
-{
-    const Double2 limit (10.0);
-    const Double2 limited = xsimd::select (d > limit, limit, xsimd::select (d < -limit, -limit, d));
-    const Double2 e = xsimd::exp (limited + limited);
-    return (e - 1.0) / (e + 1.0);
-}
-
+/** roundedTanh in four lanes. The exponentials are libm's double ones, lane by lane: the
+    double-precision exp of the vector library costs more than four of them on SSE2, whose
+    lanes cannot convert 64-bit integers, and single precision would not round to the
+    reference's floats.
+*/
 [[nodiscard]] inline Float4 roundedTanh (Float4 x) noexcept
 {
+    alignas (16) double limited[4];
     Double2 low, high;
     widen (x, low, high);
-    const Float4 result = narrow (tanhInDouble (low), tanhInDouble (high));
+    const Double2 limit (10.0);
+    xsimd::select (low > limit, limit, xsimd::select (low < -limit, -limit, low)).store_aligned (limited);
+    xsimd::select (high > limit, limit, xsimd::select (high < -limit, -limit, high)).store_aligned (limited + 2);
+
+    alignas (16) double e[4];
+    for (int lane = 0; lane < 4; ++lane)
+        e[lane] = std::exp (limited[lane] + limited[lane]);
+
+    const Double2 eLow = Double2::load_aligned (e), eHigh = Double2::load_aligned (e + 2);
+    const Float4 result = narrow ((eLow - 1.0) / (eLow + 1.0), (eHigh - 1.0) / (eHigh + 1.0));
     return xsimd::select (xsimd::abs (x) < Float4 (0x1p-12f), x, result);
 }
 
 /** roundedTanh of two floats. */
 [[nodiscard]] inline std::array<float, 2> roundedTanh (float x0, float x1) noexcept
 {
-    const Float4 result = roundedTanh (Float4 { x0, x1, 0.0f, 0.0f });
-    return { result.get (0), result.get (1) };
+    return { ::roundedTanh (x0), ::roundedTanh (x1) };
 }
 
-/** roundedPow of two pairs; the bases are never negative here. */
+// The sweep's transcendentals for both phasors at once; lane by lane for the reason above.
 [[nodiscard]] inline std::array<float, 2> roundedPow (float base0, float exponent0, float base1, float exponent1) noexcept
 {
-    const Double2 power = xsimd::exp (Double2 { exponent0, exponent1 } * xsimd::log (Double2 { base0, base1 }));
-    return { (float) power.get (0), (float) power.get (1) };
+    return { ::roundedPow (base0, exponent0), ::roundedPow (base1, exponent1) };
 }
 
 [[nodiscard]] inline std::array<float, 2> roundedTan (float x0, float x1) noexcept
 {
-    const Double2 t = xsimd::tan (Double2 { x0, x1 });
-    return { (float) t.get (0), (float) t.get (1) };
+    return { ::roundedTan (x0), ::roundedTan (x1) };
 }
 
 [[nodiscard]] inline std::array<float, 2> roundedCos (float x0, float x1) noexcept
 {
-    const Double2 c = xsimd::cos (Double2 { x0, x1 });
-    return { (float) c.get (0), (float) c.get (1) };
+    return { ::roundedCos (x0), ::roundedCos (x1) };
 }
 
 [[nodiscard]] inline Mask4 finite (Float4 v) noexcept
