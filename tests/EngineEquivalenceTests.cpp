@@ -163,7 +163,6 @@ TEST (EngineEquivalence, AVoiceThatBlowsUpRestartsInItsOwnLaneOnly)
         core.feedback = 0.5f;
     }
     voices.load ({ &cores[0], &cores[1], &cores[2], &cores[3] });
-    voices.feedback = lanes::Float4 (0.5f);
 
     const float huge = std::numeric_limits<float>::infinity();
     for (int n = 0; n < 64; ++n)

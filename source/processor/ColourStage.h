@@ -6,8 +6,7 @@
 
 //==============================================================================
 /** The colour saturator: a tanh drive with a little bias, normalised to unit slope through
-    zero, blended in. Only its input's tanh changes per sample, so it is worked out once per
-    colour setting.
+    zero, blended in. Everything but the input's tanh is worked out once per colour setting.
 */
 struct ColourStage
 {
@@ -25,17 +24,6 @@ struct ColourStage
 
     [[nodiscard]] float process (float g) const noexcept
     {
-        return saturated (g, roundedTanh (driven (g)));
-    }
-
-    // The steps of process around its tanh, for the vector engine.
-    [[nodiscard]] float driven (float g) const noexcept
-    {
-        return drive * g + bias;
-    }
-
-    [[nodiscard]] float saturated (float g, float drivenTanh) const noexcept
-    {
-        return ((drivenTanh - biasTanh) / (slope * drive) - g) * blend + g;
+        return ((roundedTanh (drive * g + bias) - biasTanh) / (slope * drive) - g) * blend + g;
     }
 };

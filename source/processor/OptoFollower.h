@@ -2,8 +2,6 @@
 
 #include "RoundedMaths.h"
 
-#include <cmath>
-
 //==============================================================================
 /** The opto-style lag on a sweep position: a fast rise, a slower fall, and a curve that
     bends the position upwards as the amount grows, like a lamp lighting a cell.
@@ -27,24 +25,8 @@ struct OptoFollower
     /** Moves towards the target position and returns the curved position. */
     [[nodiscard]] float follow (float target) noexcept
     {
-        approach (target);
-        return curved (roundedPow (1.0f - state, curveExponent()));
-    }
-
-    // The steps of follow around its power, for the vector engine.
-    void approach (float target) noexcept
-    {
         state += (target - state) * (target > state ? riseCoeff : fallCoeff);
-    }
-
-    [[nodiscard]] float curveExponent() const noexcept
-    {
-        return 1.0f + 2.2f * amount;
-    }
-
-    /** The position bent by the curve, given (1 - state) to the curve's exponent. */
-    [[nodiscard]] float curved (float power) const noexcept
-    {
-        return (1.0f - power - state) * amount + state;
+        const float exponent = 1.0f + 2.2f * amount;
+        return (1.0f - roundedPow (1.0f - state, exponent) - state) * amount + state;
     }
 };

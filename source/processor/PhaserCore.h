@@ -40,26 +40,10 @@ struct PhaserCore
     */
     [[nodiscard]] float targetCoefficient (float position, float lowHz, float highHz) const noexcept
     {
-        const float p = clampedPosition (position);
-        const float argument = tangentArgument (roundedPow (highHz / lowHz, p), lowHz);
-        return coefficientOfTangent (roundedTan (argument));
-    }
-
-    // The steps of targetCoefficient around its two transcendentals, for the vector engine.
-    [[nodiscard]] static float clampedPosition (float position) noexcept
-    {
-        return position < 0.0f ? 0.0f : std::min (1.0f, position);
-    }
-
-    [[nodiscard]] float tangentArgument (float rangePower, float lowHz) const noexcept
-    {
-        const float f = rangePower * lowHz;
+        const float p = position < 0.0f ? 0.0f : std::min (1.0f, position);
+        const float f = roundedPow (highHz / lowHz, p) * lowHz;
         const float fc = std::min (0.45f * sampleRate, f);
-        return (fc * pi) / sampleRate;
-    }
-
-    [[nodiscard]] static float coefficientOfTangent (float t) noexcept
-    {
+        const float t = roundedTan ((fc * pi) / sampleRate);
         return (t - 1.0f) / (t + 1.0f);
     }
 
@@ -96,9 +80,9 @@ struct PhaserCore
         return ((v + x) * 0.5f - x) * mix + x;
     }
 
+private:
     static constexpr float pi = 3.14159274101257324f; // the float nearest to pi
 
-private:
     void restart() noexcept
     {
         lastOut = 0.0f;

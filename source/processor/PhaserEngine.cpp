@@ -1,6 +1,5 @@
 #include "PhaserEngine.h"
 
-#include "ColourStage.h"
 #include "TempoDivision.h"
 #include "VoiceLanes.h"
 
@@ -140,16 +139,72 @@ BlockMeters PhaserEngine::process (const EngineInput& input, const Transport& tr
 }
 
 //==============================================================================
+PhaserEngine::SampleInput PhaserEngine::nextInput (const float* left, const float* right, int i, ColourStage& colourStage,
+                                                   float& inputPeak) noexcept
+{
+    const float colour = colourSmooth.getNextValue();
+    const float inGain = inGainSmooth.getNextValue();
+
+    SampleInput in;
+    in.xL = faultsSilenced (left[i]);
+    in.xR = right != nullptr ? faultsSilenced (right[i]) : in.xL;
+    in.gL = inGain * in.xL;
+    in.gR = inGain * in.xR;
+    inputPeak = magnitudeMax (magnitudeMax (inputPeak, in.gL), in.gR);
+
+    in.sL = in.gL;
+    in.sR = in.gR;
+    if (colour > colourThreshold)
+    {
+        if (colour != colourStage.colour)
+            colourStage = ColourStage { colour };
+        in.sL = colourStage.process (in.gL);
+        in.sR = colourStage.process (in.gR);
+    }
+    return in;
+}
+
+void PhaserEngine::writeOutput (Routing routing, float* left, float* right, int i, const SampleInput& in, float wL, float wR,
+                                BlockMeters& meters) noexcept
+{
+    const float outGain = outGainSmooth.getNextValue();
+    const float mix = mixSmooth.getNextValue();
+    const float output = outputSmooth.getNextValue();
+    const float dry = drySmooth.getNextValue();
+
+    const float outL = (1.0f - dry) * (outGain * (output * (mix * (wL - in.gL) + in.gL))) + dry * in.xL;
+    const float outR = (1.0f - dry) * (outGain * (output * (mix * (wR - in.gR) + in.gR))) + dry * in.xR;
+
+    meters.outputPeakL = magnitudeMax (meters.outputPeakL, outL);
+    meters.outputPeakR = magnitudeMax (meters.outputPeakR, outR);
+
+    if (right != nullptr)
+    {
+        left[i] = outL;
+        right[i] = outR;
+    }
+    else
+    {
+        left[i] = foldsBothSides (routing) ? (outL + outR) * 0.5f : outL;
+    }
+}
+
+float PhaserEngine::targetFor (Star& star, int voice, float position) noexcept
+{
+    return star.coefficientFor (voice, position, sweepLowHz, sweepHighHz);
+}
+
+//==============================================================================
 BlockMeters PhaserEngine::processReference (const EngineInput& input, float* left, float* right, int numSamples) noexcept
 {
     const bool aOn = input.a.on;
     const bool bOn = input.b.on;
 
     const auto voiceA = [this, aOn] (int voice, float x, float position) {
-        return aOn ? starA.cores[voice].processWithTarget (x, starA.coefficientFor (voice, position, sweepLowHz, sweepHighHz)) : x;
+        return aOn ? starA.cores[voice].processWithTarget (x, targetFor (starA, voice, position)) : x;
     };
     const auto voiceB = [this, bOn] (int voice, float x, float position) {
-        return bOn ? starB.cores[voice].processWithTarget (x, starB.coefficientFor (voice, position, sweepLowHz, sweepHighHz)) : x;
+        return bOn ? starB.cores[voice].processWithTarget (x, targetFor (starB, voice, position)) : x;
     };
     // The bias term of the colour stage only changes while its ramp runs.
     ColourStage colourStage { colourSmooth.getCurrentValue() };
@@ -161,26 +216,8 @@ BlockMeters PhaserEngine::processReference (const EngineInput& input, float* lef
     {
         positions = advanceSweeps (input.aSweep, input.bSweep, input.syncRev);
         const auto [pA1, pA2, pB1, pB2] = positions;
-
-        const float colour = colourSmooth.getNextValue();
-        const float inGain = inGainSmooth.getNextValue();
-        const float outGain = outGainSmooth.getNextValue();
-
-        const float xL = faultsSilenced (left[i]);
-        const float xR = right != nullptr ? faultsSilenced (right[i]) : xL;
-
-        const float gL = inGain * xL;
-        const float gR = inGain * xR;
-        meters.inputPeak = magnitudeMax (magnitudeMax (meters.inputPeak, gL), gR);
-
-        float sL = gL, sR = gR;
-        if (colour > colourThreshold)
-        {
-            if (colour != colourStage.colour)
-                colourStage = ColourStage { colour };
-            sL = colourStage.process (gL);
-            sR = colourStage.process (gR);
-        }
+        const auto in = nextInput (left, right, i, colourStage, meters.inputPeak);
+        const float sL = in.sL, sR = in.sR;
 
         float wL, wR;
         switch (input.routing)
@@ -207,25 +244,7 @@ BlockMeters PhaserEngine::processReference (const EngineInput& input, float* lef
                 break;
         }
 
-        const float mix = mixSmooth.getNextValue();
-        const float output = outputSmooth.getNextValue();
-        const float dry = drySmooth.getNextValue();
-
-        const float outL = (1.0f - dry) * (outGain * (output * (mix * (wL - gL) + gL))) + dry * xL;
-        const float outR = (1.0f - dry) * (outGain * (output * (mix * (wR - gR) + gR))) + dry * xR;
-
-        meters.outputPeakL = magnitudeMax (meters.outputPeakL, outL);
-        meters.outputPeakR = magnitudeMax (meters.outputPeakR, outR);
-
-        if (right != nullptr)
-        {
-            left[i] = outL;
-            right[i] = outR;
-        }
-        else
-        {
-            left[i] = foldsBothSides (input.routing) ? (outL + outR) * 0.5f : outL;
-        }
+        writeOutput (input.routing, left, right, i, in, wL, wR, meters);
     }
 
     if (right == nullptr)
@@ -243,110 +262,6 @@ using lanes::Float4;
 using lanes::Mask4;
 using lanes::VoiceLanes;
 
-/** The sweep's per-sample work with each transcendental taken for both phasors at once;
-    the steps are those of advanceSweeps, in its order.
-*/
-struct SweepPair
-{
-    Star& a;
-    Star& b;
-
-    [[nodiscard]] std::array<float, 2> generatorValues (int bSweep, float syncRev) noexcept
-    {
-        const float phaseA = a.phase;
-        a.advancePhase();
-
-        if (bSweep == 0)
-        {
-            const float followed = a.phase + (syncRev > 0.5f ? 0.5f : 0.0f);
-            b.phase = followed - std::floor (followed);
-        }
-        const float phaseB = b.phase;
-        b.advancePhase();
-
-        std::array<float, 2> cosines {};
-        if (a.shape == Star::Shape::sine || b.shape == Star::Shape::sine)
-            cosines = lanes::roundedCos (phaseA * Star::twoPi, phaseB * Star::twoPi);
-
-        return { a.shape == Star::Shape::sine ? Star::sineOfCosine (cosines[0]) : a.squareValue (phaseA),
-                 b.shape == Star::Shape::sine ? Star::sineOfCosine (cosines[1]) : b.squareValue (phaseB) };
-    }
-
-    /** Both followers of both phasors on to their targets, then their curves. */
-    [[nodiscard]] std::array<float, 4> followed (float targetA, float targetB) noexcept
-    {
-        OptoFollower* followers[4] { &a.optos[0], &a.optos[1], &b.optos[0], &b.optos[1] };
-        followers[0]->approach (targetA);
-        followers[1]->approach (targetA);
-        followers[2]->approach (targetB);
-        followers[3]->approach (targetB);
-
-        std::array<float, 4> powers;
-        curvePowers (*followers[0], *followers[2], powers[0], powers[2]);
-        if (sameCurve (*followers[0], *followers[1]) && sameCurve (*followers[2], *followers[3]))
-        {
-            powers[1] = powers[0];
-            powers[3] = powers[2];
-        }
-        else
-        {
-            curvePowers (*followers[1], *followers[3], powers[1], powers[3]);
-        }
-
-        return { followers[0]->curved (powers[0]), followers[1]->curved (powers[1]),
-                 followers[2]->curved (powers[2]), followers[3]->curved (powers[3]) };
-    }
-
-    static void curvePowers (const OptoFollower& x, const OptoFollower& y, float& powerX, float& powerY) noexcept
-    {
-        const float exponentX = x.curveExponent(), exponentY = y.curveExponent();
-        // With the opto at zero the curve is the identity, and a power of one is its base.
-        if (exponentX == 1.0f && exponentY == 1.0f)
-        {
-            powerX = 1.0f - x.state;
-            powerY = 1.0f - y.state;
-            return;
-        }
-        const auto powers = lanes::roundedPow (1.0f - x.state, exponentX, 1.0f - y.state, exponentY);
-        powerX = powers[0];
-        powerY = powers[1];
-    }
-
-    [[nodiscard]] static bool sameCurve (const OptoFollower& x, const OptoFollower& y) noexcept
-    {
-        return x.state == y.state && x.amount == y.amount;
-    }
-
-    /** The target coefficients of the four voices at their positions. */
-    void targets (const std::array<float, 4>& positions, float* out) const noexcept
-    {
-        const PhaserCore* cores[4] { &a.cores[0], &a.cores[1], &b.cores[0], &b.cores[1] };
-        const bool twins = positions[0] == positions[1] && positions[2] == positions[3]
-                           && a.cores[0].sampleRate == a.cores[1].sampleRate && b.cores[0].sampleRate == b.cores[1].sampleRate;
-
-        pairTargets (*cores[0], positions[0], *cores[2], positions[2], out[0], out[2]);
-        if (twins)
-        {
-            out[1] = out[0];
-            out[3] = out[2];
-        }
-        else
-        {
-            pairTargets (*cores[1], positions[1], *cores[3], positions[3], out[1], out[3]);
-        }
-    }
-
-    static void pairTargets (const PhaserCore& x, float positionX, const PhaserCore& y, float positionY, float& targetX, float& targetY) noexcept
-    {
-        constexpr float range = PhaserEngine::sweepHighHz / PhaserEngine::sweepLowHz;
-        const auto powers = lanes::roundedPow (range, PhaserCore::clampedPosition (positionX), range, PhaserCore::clampedPosition (positionY));
-        const auto tangents = lanes::roundedTan (x.tangentArgument (powers[0], PhaserEngine::sweepLowHz),
-                                                 y.tangentArgument (powers[1], PhaserEngine::sweepLowHz));
-        targetX = PhaserCore::coefficientOfTangent (tangents[0]);
-        targetY = PhaserCore::coefficientOfTangent (tangents[1]);
-    }
-};
-
 [[nodiscard]] Float4 load4 (const float* values) noexcept
 {
     return Float4::load_aligned (values);
@@ -359,10 +274,10 @@ template <Routing routing, int numStages>
 void runVoices (VoiceLanes& voices, PhaserEngine::Chunk& chunk, int length, bool aOn, bool bOn) noexcept
 {
     const Mask4 on = Float4 { aOn ? 1.0f : 0.0f, aOn ? 1.0f : 0.0f, bOn ? 1.0f : 0.0f, bOn ? 1.0f : 0.0f } != Float4 (0.0f);
-    const float* sL = chunk.s[0];
-    const float* sR = chunk.s[1];
-    float* wL = chunk.w[0];
-    float* wR = chunk.w[1];
+    const auto sL = [&chunk] (int n) { return chunk.input[n].sL; };
+    const auto sR = [&chunk] (int n) { return chunk.input[n].sR; };
+    float* wL = chunk.wet[0];
+    float* wR = chunk.wet[1];
 
     if constexpr (routing == Routing::series)
     {
@@ -373,12 +288,12 @@ void runVoices (VoiceLanes& voices, PhaserEngine::Chunk& chunk, int length, bool
             const Mask4 aLanes = Float4 { 1.0f, 1.0f, 0.0f, 0.0f } != Float4 (0.0f);
             const Mask4 bLanes = ! aLanes;
 
-            Float4 y = voices.processLanes<numStages> (Float4 { sL[0], sR[0], 0.0f, 0.0f }, load4 (chunk.target[0]),
+            Float4 y = voices.processLanes<numStages> (Float4 { sL (0), sR (0), 0.0f, 0.0f }, load4 (chunk.target[0]),
                                                        load4 (chunk.feedback[0]), aLanes);
             for (int n = 1; n <= length; ++n)
             {
                 const int a = std::min (n, length - 1);
-                const Float4 x { sL[a], sR[a], y.get (0), y.get (1) };
+                const Float4 x { sL (a), sR (a), y.get (0), y.get (1) };
                 const Float4 target = xsimd::select (aLanes, load4 (chunk.target[a]), load4 (chunk.target[n - 1]));
                 const Float4 feedback = xsimd::select (aLanes, load4 (chunk.feedback[a]), load4 (chunk.feedback[n - 1]));
                 y = n < length ? voices.process<numStages> (x, target, feedback)
@@ -394,11 +309,11 @@ void runVoices (VoiceLanes& voices, PhaserEngine::Chunk& chunk, int length, bool
     {
         Float4 x;
         if constexpr (routing == Routing::stereo)
-            x = Float4 ((sL[n] + sR[n]) * 0.5f);
+            x = Float4 ((sL (n) + sR (n)) * 0.5f);
         else if constexpr (routing == Routing::dualIn)
-            x = Float4 { sL[n], sL[n], sR[n], sR[n] };
+            x = Float4 { sL (n), sL (n), sR (n), sR (n) };
         else
-            x = Float4 { sL[n], sR[n], sL[n], sR[n] };
+            x = Float4 { sL (n), sR (n), sL (n), sR (n) };
 
         const Float4 y = xsimd::select (on, voices.process<numStages> (x, load4 (chunk.target[n]), load4 (chunk.feedback[n])), x);
 
@@ -435,114 +350,41 @@ void runVoices (Routing routing, VoiceLanes& voices, PhaserEngine::Chunk& chunk,
 }
 } // namespace
 
-void PhaserEngine::sweepChunk (const EngineInput& input, int length, float& positionA, float& positionB) noexcept
-{
-    SweepPair sweeps { starA, starB };
-    std::array<float, 4> positions {};
-
-    for (int n = 0; n < length; ++n)
-    {
-        const auto values = sweeps.generatorValues (input.bSweep, input.syncRev);
-        const float sweptA = starA.sweepPosition (values[0], input.aSweep == 1);
-        const float sweptB = starB.sweepPosition (values[1], input.bSweep == 2);
-
-        starA.updateFeedback();
-        starB.updateFeedback();
-        float* feedback = chunk.feedback[n];
-        feedback[0] = starA.cores[0].feedback;
-        feedback[1] = starA.cores[1].feedback;
-        feedback[2] = starB.cores[0].feedback;
-        feedback[3] = starB.cores[1].feedback;
-
-        positions = sweeps.followed (sweptA, sweptB);
-        sweeps.targets (positions, chunk.target[n]);
-    }
-
-    positionA = positions[0];
-    positionB = positions[2];
-}
-
-void PhaserEngine::inputChunk (const float* left, const float* right, int length, float& inPeak) noexcept
-{
-    ColourStage colourStage { colourSmooth.getCurrentValue() };
-
-    for (int n = 0; n < length; ++n)
-    {
-        const float colour = colourSmooth.getNextValue();
-        const float inGain = inGainSmooth.getNextValue();
-
-        const float xL = faultsSilenced (left[n]);
-        const float xR = right != nullptr ? faultsSilenced (right[n]) : xL;
-        const float gL = inGain * xL;
-        const float gR = inGain * xR;
-        inPeak = magnitudeMax (magnitudeMax (inPeak, gL), gR);
-
-        float sL = gL, sR = gR;
-        if (colour > colourThreshold)
-        {
-            if (colour != colourStage.colour)
-                colourStage = ColourStage { colour };
-            const auto tanhs = lanes::roundedTanh (colourStage.driven (gL), colourStage.driven (gR));
-            sL = colourStage.saturated (gL, tanhs[0]);
-            sR = colourStage.saturated (gR, tanhs[1]);
-        }
-
-        chunk.x[0][n] = xL;
-        chunk.x[1][n] = xR;
-        chunk.g[0][n] = gL;
-        chunk.g[1][n] = gR;
-        chunk.s[0][n] = sL;
-        chunk.s[1][n] = sR;
-    }
-}
-
-void PhaserEngine::outputChunk (const EngineInput& input, float* left, float* right, int length, float& peakL, float& peakR) noexcept
-{
-    for (int n = 0; n < length; ++n)
-    {
-        const float outGain = outGainSmooth.getNextValue();
-        const float mix = mixSmooth.getNextValue();
-        const float output = outputSmooth.getNextValue();
-        const float dry = drySmooth.getNextValue();
-
-        const float outL = (1.0f - dry) * (outGain * (output * (mix * (chunk.w[0][n] - chunk.g[0][n]) + chunk.g[0][n]))) + dry * chunk.x[0][n];
-        const float outR = (1.0f - dry) * (outGain * (output * (mix * (chunk.w[1][n] - chunk.g[1][n]) + chunk.g[1][n]))) + dry * chunk.x[1][n];
-
-        peakL = magnitudeMax (peakL, outL);
-        peakR = magnitudeMax (peakR, outR);
-
-        if (right != nullptr)
-        {
-            left[n] = outL;
-            right[n] = outR;
-        }
-        else
-        {
-            left[n] = foldsBothSides (input.routing) ? (outL + outR) * 0.5f : outL;
-        }
-    }
-}
-
 BlockMeters PhaserEngine::processVector (const EngineInput& input, float* left, float* right, int numSamples) noexcept
 {
     const std::array<PhaserCore*, 4> cores { &starA.cores[0], &starA.cores[1], &starB.cores[0], &starB.cores[1] };
     VoiceLanes voices;
     voices.load ({ cores[0], cores[1], cores[2], cores[3] });
 
+    ColourStage colourStage { colourSmooth.getCurrentValue() };
     BlockMeters meters;
+
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const int length = std::min (chunkLength, numSamples - start);
-        float* chunkLeft = left + start;
-        float* chunkRight = right != nullptr ? right + start : nullptr;
 
-        sweepChunk (input, length, meters.positionA, meters.positionB);
-        inputChunk (chunkLeft, chunkRight, length, meters.inputPeak);
+        // The sweeps and the input ahead of the voices, so the voices' loop is all lanes.
+        for (int n = 0; n < length; ++n)
+        {
+            const auto positions = advanceSweeps (input.aSweep, input.bSweep, input.syncRev);
+            for (std::size_t voice = 0; voice < 4; ++voice)
+            {
+                Star& star = voice < 2 ? starA : starB;
+                chunk.target[n][voice] = targetFor (star, (int) voice % 2, positions[voice]);
+                chunk.feedback[n][voice] = cores[voice]->feedback;
+            }
+            meters.positionA = positions[0];
+            meters.positionB = positions[2];
+            chunk.input[n] = nextInput (left + start, right != nullptr ? right + start : nullptr, n, colourStage, meters.inputPeak);
+        }
+
         if (input.stages == 12)
             runVoices<12> (input.routing, voices, chunk, length, input.a.on, input.b.on);
         else
             runVoices<6> (input.routing, voices, chunk, length, input.a.on, input.b.on);
-        outputChunk (input, chunkLeft, chunkRight, length, meters.outputPeakL, meters.outputPeakR);
+
+        for (int n = 0; n < length; ++n)
+            writeOutput (input.routing, left, right, start + n, chunk.input[n], chunk.wet[0][n], chunk.wet[1][n], meters);
     }
 
     const bool firstVoicesOnly = foldsBothSides (input.routing);

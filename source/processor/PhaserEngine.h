@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColourStage.h"
 #include "EngineInput.h"
 #include "Star.h"
 
@@ -61,26 +62,33 @@ struct PhaserEngine
 
     static constexpr int chunkLength = 128;
 
+    /** One sample of both channels: untouched (x), after the input gain (g) and after the
+        colour stage (s).
+    */
+    struct SampleInput
+    {
+        float xL, xR, gL, gR, sL, sR;
+    };
+
     /** Per-sample values of one chunk, worked out ahead of the voices. */
     struct Chunk
     {
         alignas (16) float target[chunkLength][4];
         alignas (16) float feedback[chunkLength][4];
-        float x[2][chunkLength]; // untouched input
-        float g[2][chunkLength]; // after the input gain
-        float s[2][chunkLength]; // after the colour stage
-        float w[2][chunkLength]; // wet
+        SampleInput input[chunkLength];
+        float wet[2][chunkLength];
     };
 
+private:
     Chunk chunk {};
 
-private:
     BlockMeters processReference (const EngineInput& input, float* left, float* right, int numSamples) noexcept;
     BlockMeters processVector (const EngineInput& input, float* left, float* right, int numSamples) noexcept;
 
-    void sweepChunk (const EngineInput& input, int length, float& positionA, float& positionB) noexcept;
-    void inputChunk (const float* left, const float* right, int length, float& inPeak) noexcept;
-    void outputChunk (const EngineInput& input, float* left, float* right, int length, float& peakL, float& peakR) noexcept;
+    // The steps both paths share, sample by sample.
+    [[nodiscard]] SampleInput nextInput (const float* left, const float* right, int i, ColourStage& colourStage, float& inputPeak) noexcept;
+    void writeOutput (Routing routing, float* left, float* right, int i, const SampleInput& in, float wL, float wR, BlockMeters& meters) noexcept;
+    [[nodiscard]] static float targetFor (Star& star, int voice, float position) noexcept;
 };
 
 constexpr PhaserEngine::Path PhaserEngine::defaultPath() noexcept

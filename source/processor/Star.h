@@ -64,20 +64,8 @@ struct Star
     [[nodiscard]] float generatorValue (float ph) noexcept
     {
         if (shape == Shape::sine)
-            return sineOfCosine (roundedCos (ph * twoPi));
+            return roundedCos (ph * 6.2831855f) * -0.5f + 0.5f;
 
-        return squareValue (ph);
-    }
-
-    static constexpr float twoPi = 6.2831855f;
-
-    [[nodiscard]] static float sineOfCosine (float cosine) noexcept
-    {
-        return cosine * -0.5f + 0.5f;
-    }
-
-    [[nodiscard]] float squareValue (float ph) noexcept
-    {
         squareState += ((ph < 0.5f ? 0.0f : 1.0f) - squareState) * 0.004f;
         return squareState;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PhaserCore.h"
-#include "RoundedMaths.h"
 
 #include <xsimd/xsimd.hpp>
 
@@ -22,9 +21,7 @@
 
 #if ORVALIS_HAS_VOICE_LANES
 //==============================================================================
-/** Four voices in one 128-bit register, and the double-precision transcendentals that
-    round to exactly what the scalar voices compute.
-*/
+/** Four voices in one 128-bit register. */
 namespace lanes
 {
  #if XSIMD_WITH_SSE2
@@ -36,7 +33,6 @@ using Arch = xsimd::neon64;
 using Float4 = xsimd::batch<float, Arch>;
 using Double2 = xsimd::batch<double, Arch>;
 using Mask4 = Float4::batch_bool_type;
-using Mask2 = Double2::batch_bool_type;
 
 static_assert (Float4::size == 4 && Double2::size == 2);
 
@@ -61,9 +57,8 @@ inline void widen (Float4 x, Double2& low, Double2& high) noexcept
 }
 
 /** roundedTanh in four lanes. The exponentials are libm's double ones, lane by lane: the
-    double-precision exp of the vector library costs more than four of them on SSE2, whose
-    lanes cannot convert 64-bit integers, and single precision would not round to the
-    reference's floats.
+    vector library's double exp costs more than four of them on SSE2, which cannot convert
+    64-bit integers, and its single-precision exp would not round to the reference's floats.
 */
 [[nodiscard]] inline Float4 roundedTanh (Float4 x) noexcept
 {
@@ -83,28 +78,6 @@ inline void widen (Float4 x, Double2& low, Double2& high) noexcept
     return xsimd::select (xsimd::abs (x) < Float4 (0x1p-12f), x, result);
 }
 
-/** roundedTanh of two floats. */
-[[nodiscard]] inline std::array<float, 2> roundedTanh (float x0, float x1) noexcept
-{
-    return { ::roundedTanh (x0), ::roundedTanh (x1) };
-}
-
-// The sweep's transcendentals for both phasors at once; lane by lane for the reason above.
-[[nodiscard]] inline std::array<float, 2> roundedPow (float base0, float exponent0, float base1, float exponent1) noexcept
-{
-    return { ::roundedPow (base0, exponent0), ::roundedPow (base1, exponent1) };
-}
-
-[[nodiscard]] inline std::array<float, 2> roundedTan (float x0, float x1) noexcept
-{
-    return { ::roundedTan (x0), ::roundedTan (x1) };
-}
-
-[[nodiscard]] inline std::array<float, 2> roundedCos (float x0, float x1) noexcept
-{
-    return { ::roundedCos (x0), ::roundedCos (x1) };
-}
-
 [[nodiscard]] inline Mask4 finite (Float4 v) noexcept
 {
     // Looks at the bits, so it holds under any floating-point optimisation flags: a finite
@@ -121,7 +94,7 @@ inline void widen (Float4 x, Double2& low, Double2& high) noexcept
 */
 struct VoiceLanes
 {
-    Float4 coeff, lastOut, feedback, mix;
+    Float4 coeff, lastOut, mix;
     Float4 inState[PhaserCore::maxStages], outState[PhaserCore::maxStages];
 
     void load (const std::array<const PhaserCore*, 4>& cores) noexcept
@@ -159,9 +132,8 @@ struct VoiceLanes
     }
 
     template <int numStages>
-    [[nodiscard]] Float4 process (Float4 x, Float4 target, Float4 voiceFeedback) noexcept
+    [[nodiscard]] Float4 process (Float4 x, Float4 target, Float4 feedback) noexcept
     {
-        feedback = voiceFeedback;
         const Float4 prev = xsimd::select (coeff < Float4 (-0.5f), target, coeff);
         const Float4 c = (target - prev) * Float4 (0.35f) + prev;
         coeff = c;
@@ -188,10 +160,10 @@ struct VoiceLanes
 
     /** As process, but only the lanes in `active` move; the others keep their state. */
     template <int numStages>
-    [[nodiscard]] Float4 processLanes (Float4 x, Float4 target, Float4 voiceFeedback, Mask4 active) noexcept
+    [[nodiscard]] Float4 processLanes (Float4 x, Float4 target, Float4 feedback, Mask4 active) noexcept
     {
         const VoiceLanes before = *this;
-        const Float4 result = process<numStages> (x, target, voiceFeedback);
+        const Float4 result = process<numStages> (x, target, feedback);
 
         coeff = xsimd::select (active, coeff, before.coeff);
         lastOut = xsimd::select (active, lastOut, before.lastOut);
