@@ -38,6 +38,8 @@ public:
 
     void setupKnob (Knob& knob, const juce::String& parameterID, const juce::String& caption);
     void bakeBackground();
+    void paintUpperLegends (juce::Graphics& g);
+    void paintLowerControls (juce::Graphics& g);
 
     //==============================================================================
     VornelProcessor& processorRef;
