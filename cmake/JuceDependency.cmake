@@ -38,6 +38,37 @@ if(NOT MSVC)
     target_compile_options(orvalis_warnings INTERFACE -ffp-contract=off)
 endif()
 
+# Warnings in our own sources stop the build. The framework's sources, which the plug-in target
+# compiles beside ours, are left to warn.
+function(orvalis_warnings_as_errors)
+    if(NOT ORVALIS_WERROR)
+        return()
+    endif()
+    if(MSVC)
+        set(flag /WX)
+    else()
+        set(flag -Werror)
+    endif()
+    foreach(target IN LISTS ARGN)
+        if(NOT TARGET ${target})
+            continue()
+        endif()
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(directory ${target} SOURCE_DIR)
+        foreach(source IN LISTS sources)
+            get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${directory}")
+            if(NOT path MATCHES "^${PROJECT_SOURCE_DIR}/(source|tests|tools|bench)/")
+                continue()
+            endif()
+            # Targets in one folder share their sources' properties: the engine and the plug-in.
+            get_property(options SOURCE "${path}" TARGET_DIRECTORY ${target} PROPERTY COMPILE_OPTIONS)
+            if(NOT flag IN_LIST options)
+                set_property(SOURCE "${path}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS ${flag})
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
 # The engine's four-voice lanes: header-only, SSE2 on x86-64 and NEON on 64-bit ARM.
 # Only its headers are taken: Debian's package names an xtl target it does not depend on.
 find_package(xsimd CONFIG REQUIRED)

@@ -16,6 +16,8 @@ packages=(
     curl ca-certificates woff-tools
     # tests, benchmarks, and the sanitizer and fuzzing build
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang-14 libclang-rt-14-dev
+    # the format check
+    clang-format-14
 )
 
 if [ "${1:-}" = "--daw" ]; then

@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode="${1:-}"
+# CI sets ORVALIS_WERROR=ON: then a warning in our own sources fails the build.
+werror="-DORVALIS_WERROR=${ORVALIS_WERROR:-OFF}"
 if [ -z "$mode" ]; then
     scripts/setup.sh --daw
 else
@@ -17,7 +19,7 @@ case "$mode" in
 --sanitize)
     dir=build-sanitize
     CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug \
-        -DORVALIS_SANITIZE=ON -DORVALIS_FUZZ=ON -DORVALIS_BUILD_BENCHMARKS=OFF
+        -DORVALIS_SANITIZE=ON -DORVALIS_FUZZ=ON -DORVALIS_BUILD_BENCHMARKS=OFF "$werror"
     # Only what the tests run: the LV2 bundle's manifest helper cannot load a sanitized plug-in.
     cmake --build "$dir" --parallel "$(nproc)" --target orvalis_tests orvalis_realtime_tests \
         orvalis_host_tests orvalis_render_tests orvalis_panel_tests orvalis_state_fuzzer orvalis_hosted_fuzzer
@@ -26,7 +28,7 @@ case "$mode" in
 --tsan)
     dir=build-tsan
     CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DORVALIS_TSAN=ON -DORVALIS_BUILD_BENCHMARKS=OFF
+        -DORVALIS_TSAN=ON -DORVALIS_BUILD_BENCHMARKS=OFF "$werror"
     # The real-time test replaces the mutex entry points that ThreadSanitizer watches.
     cmake --build "$dir" --parallel "$(nproc)" --target orvalis_tests orvalis_host_tests \
         orvalis_render_tests orvalis_panel_tests
@@ -34,7 +36,7 @@ case "$mode" in
     ;;
 "")
     dir=build
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DORVALIS_DAW_TESTS=ON
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DORVALIS_DAW_TESTS=ON "$werror"
     cmake --build "$dir" --parallel "$(nproc)"
     ;;
 *)

@@ -167,7 +167,7 @@ TEST (EngineEquivalence, AVoiceThatBlowsUpRestartsInItsOwnLaneOnly)
     const float huge = std::numeric_limits<float>::infinity();
     for (int n = 0; n < 64; ++n)
     {
-        const float x = n == 20 ? huge : std::sin (n * 0.3f) * 0.5f;
+        const float x = n == 20 ? huge : std::sin ((float) n * 0.3f) * 0.5f;
         const lanes::Float4 y = voices.process<6> ({ x, 0.1f, x == huge ? 0.1f : x, x }, lanes::Float4 (-0.3f), lanes::Float4 (0.5f));
         const float expected[4] { cores[0].processWithTarget (x, -0.3f), cores[1].processWithTarget (0.1f, -0.3f),
                                   cores[2].processWithTarget (x == huge ? 0.1f : x, -0.3f), cores[3].processWithTarget (x, -0.3f) };

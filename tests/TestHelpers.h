@@ -51,6 +51,15 @@ inline std::unique_ptr<VornelProcessor> preparedProcessor (double sampleRate = 4
 /** Play head whose answers a test sets directly. */
 struct FakePlayHead final : juce::AudioPlayHead
 {
+    FakePlayHead() = default;
+    // The framework's play head has no state to copy, and its implicit copy is deprecated.
+    FakePlayHead (const FakePlayHead& other) : juce::AudioPlayHead(), info (other.info) {}
+    FakePlayHead& operator= (const FakePlayHead& other)
+    {
+        info = other.info;
+        return *this;
+    }
+
     juce::Optional<PositionInfo> getPosition() const override { return info; }
     juce::Optional<PositionInfo> info;
 
