@@ -24,7 +24,8 @@ void renderOneMinute (benchmark::State& state)
         const auto output = orvalis::render::process (input, sampleRate, settings);
         benchmark::DoNotOptimize (output.getReadPointer (0));
     }
-    state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * seconds, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter ((double) state.iterations() * seconds, benchmark::Counter::kIsRate);
 }
 } // namespace
 

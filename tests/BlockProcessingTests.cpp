@@ -142,8 +142,8 @@ TEST (BlockProcessing, ZeroMixIsTheInputTimesTheThreeGains)
     setPlain (*processor, "outVol", 2.5f);
     settle (*processor);
 
-    const float gain = juce::Decibels::decibelsToGain (6.0f) * juce::Decibels::decibelsToGain (-3.0f)
-                       * juce::Decibels::decibelsToGain (2.5f);
+    const float gain = juce::Decibels::decibelsToGain (6.0f) * juce::Decibels::decibelsToGain (-3.0f) *
+                       juce::Decibels::decibelsToGain (2.5f);
     auto buffer = noise (2, 1024);
     const auto input = buffer;
     process (*processor, buffer);

@@ -47,12 +47,19 @@ struct ReadoutGeometry
         const auto X = (L + R) / 2.0f;
 
         const juce::Line<float> segments[14] = {
-            { L + g, top, R - g, top },           { R, top + g, R, mid - g },           { R, mid + g, R, bottom - g },
-            { L + g, bottom, R - g, bottom },     { L, mid + g, L, bottom - g },        { L, top + g, L, mid - g },
-            { L + g, mid, X - 0.6f * g, mid },    { X + 0.6f * g, mid, R - g, mid },
-            { L + 1.3f * g, top + 1.3f * g, X - 0.8f * g, mid - 1.1f * g },             { X, top + g, X, mid - g },
+            { L + g, top, R - g, top },
+            { R, top + g, R, mid - g },
+            { R, mid + g, R, bottom - g },
+            { L + g, bottom, R - g, bottom },
+            { L, mid + g, L, bottom - g },
+            { L, top + g, L, mid - g },
+            { L + g, mid, X - 0.6f * g, mid },
+            { X + 0.6f * g, mid, R - g, mid },
+            { L + 1.3f * g, top + 1.3f * g, X - 0.8f * g, mid - 1.1f * g },
+            { X, top + g, X, mid - g },
             { R - 1.3f * g, top + 1.3f * g, X + 0.8f * g, mid - 1.1f * g },
-            { X - 0.8f * g, mid + 1.1f * g, L + 1.3f * g, bottom - 1.3f * g },          { X, mid + g, X, bottom - g },
+            { X - 0.8f * g, mid + 1.1f * g, L + 1.3f * g, bottom - 1.3f * g },
+            { X, mid + g, X, bottom - g },
             { X + 0.8f * g, mid + 1.1f * g, R - 1.3f * g, bottom - 1.3f * g },
         };
 
@@ -133,10 +140,14 @@ TEST (DeckFonts, EmbeddedFacesAreTheSyncopateFamily)
 //==============================================================================
 TEST (ProgramReadout, LightsTheSegmentsOfEachCharacter)
 {
-    const struct { const char* text; std::vector<int> masks; } cases[] = {
-        { "S5s", { 0x00ED, 0x00ED, 0x00ED } },   // S and 5 share a pattern; lower case shows as upper
-        { "A*", { 0x00F7, 0 } },                 // a character with no pattern is a dark cell
-        { "", { 0x00C0, 0x00C0 } },              // no text reads "--"
+    const struct
+    {
+        const char* text;
+        std::vector<int> masks;
+    } cases[] = {
+        { "S5s", { 0x00ED, 0x00ED, 0x00ED } }, // S and 5 share a pattern; lower case shows as upper
+        { "A*", { 0x00F7, 0 } },               // a character with no pattern is a dark cell
+        { "", { 0x00C0, 0x00C0 } },            // no text reads "--"
         { "0/M", { 0x0C3F, 0x0C00, 0x0536 } },
         { "k&W", { 0x2470, 0x2559, 0x2836 } },
     };
@@ -199,8 +210,9 @@ TEST (AluminiumKnob, PointerSpansTheTravelSymmetrically)
 
     const juce::Point<float> centre { 52.0f, 52.0f };
     const auto capRadius = 0.68f * 40.0f;
-    const auto onPointer = [&] (const juce::Image& image, float angle)
-    { return brightness (pixel (image, centre + dir (angle) * (0.6f * capRadius))) > 0.8f; };
+    const auto onPointer = [&] (const juce::Image& image, float angle) {
+        return brightness (pixel (image, centre + dir (angle) * (0.6f * capRadius))) > 0.8f;
+    };
 
     knob.setValue (0.0);
     auto image = snapshot (knob);
@@ -389,14 +401,16 @@ struct SelectorTest : ::testing::Test
 
 TEST_F (SelectorTest, SidesStepAndTheCentreWaitsForADrag)
 {
-    const struct { int x; float expected; } presses[] = {
-        { 52, 3.0f },  // right edge of the centre zone is 51
-        { 74, 3.0f },  // clamped at the last position
-        { 22, 0.0f },  // left of 23 steps back
-        { 23, 0.0f },  // |23 - 37| = 14: the centre
-        { 51, 0.0f },
-        { 0, 2.0f },
-        { 10, 2.0f },  // clamped at the first
+    const struct
+    {
+        int x;
+        float expected;
+    } presses[] = {
+        { 52, 3.0f },                            // right edge of the centre zone is 51
+        { 74, 3.0f },                            // clamped at the last position
+        { 22, 0.0f },                            // left of 23 steps back
+        { 23, 0.0f },                            // |23 - 37| = 14: the centre
+        { 51, 0.0f }, { 0, 2.0f }, { 10, 2.0f }, // clamped at the first
     };
 
     for (const auto& p : presses)
@@ -408,13 +422,17 @@ TEST_F (SelectorTest, SidesStepAndTheCentreWaitsForADrag)
 
 TEST_F (SelectorTest, DragsCountThirtyPixelsPerStepFromTheIndexAtThePress)
 {
-    const struct { juce::Point<int> move; float expected; } drags[] = {
-        { { 30, 0 }, 3.0f },    // right: clockwise
-        { { 0, -30 }, 3.0f },   // up: clockwise
-        { { -30, 0 }, 2.0f },   // left: anticlockwise
-        { { 0, 29 }, 0.0f },    // not yet a step
-        { { 30, 30 }, 0.0f },   // right and down cancel
-        { { -60, 60 }, 2.0f },  // clamped
+    const struct
+    {
+        juce::Point<int> move;
+        float expected;
+    } drags[] = {
+        { { 30, 0 }, 3.0f },   // right: clockwise
+        { { 0, -30 }, 3.0f },  // up: clockwise
+        { { -30, 0 }, 2.0f },  // left: anticlockwise
+        { { 0, 29 }, 0.0f },   // not yet a step
+        { { 30, 30 }, 0.0f },  // right and down cancel
+        { { -60, 60 }, 2.0f }, // clamped
     };
 
     for (const auto& d : drags)
@@ -471,7 +489,7 @@ TEST (PowerRocker, LitSideFollowsPower)
 
     setPlain (processor, "power", 1.0f);
     auto image = snapshot (power);
-    const auto onPressed = image.getPixelAt (45, 50);   // the left 40 % is pressed in
+    const auto onPressed = image.getPixelAt (45, 50); // the left 40 % is pressed in
     const auto onRaised = image.getPixelAt (85, 50);
     EXPECT_GT (onRaised.getRed(), 200);
     EXPECT_GT (onRaised.getRed(), onRaised.getGreen() + 60);
@@ -481,7 +499,7 @@ TEST (PowerRocker, LitSideFollowsPower)
     setPlain (processor, "power", 0.0f);
     image = snapshot (power);
     const auto offRaised = image.getPixelAt (45, 50);
-    const auto offPressed = image.getPixelAt (90, 50);  // the right 40 %
+    const auto offPressed = image.getPixelAt (90, 50); // the right 40 %
     EXPECT_LT (offRaised.getRed(), 150);
     EXPECT_LT (brightness (offPressed), brightness (offRaised));
     EXPECT_LT (offRaised.getRed(), onRaised.getRed() - 60);
@@ -536,7 +554,11 @@ TEST (Led, GlowsOnlyAboveAGlimmer)
     Led lamp;
     lamp.setBounds (0, 0, 22, 22);
 
-    const struct { float level; bool glows; } cases[] = { { 0.0f, false }, { 0.05f, false }, { 0.06f, true }, { 0.15f, true }, { 1.0f, true } };
+    const struct
+    {
+        float level;
+        bool glows;
+    } cases[] = { { 0.0f, false }, { 0.05f, false }, { 0.06f, true }, { 0.15f, true }, { 1.0f, true } };
     int previousAlpha = 0;
 
     for (const auto& c : cases)
@@ -614,7 +636,11 @@ TEST (LevelMeter, PeakHoldsThirtyFiveTicksThenFallsNoLowerThanTheBar)
 
 TEST (LevelMeter, SegmentThresholdsAndSilence)
 {
-    const struct { float linear; int lastLit; } cases[] = {
+    const struct
+    {
+        float linear;
+        int lastLit;
+    } cases[] = {
         { juce::Decibels::decibelsToGain (-36.0f), 0 },
         { juce::Decibels::decibelsToGain (-36.1f), -1 },
         { juce::Decibels::decibelsToGain (-6.0f), 11 },
@@ -658,8 +684,9 @@ TEST (LevelMeter, PaintsLitSegmentsInTheirColours)
     const auto image = snapshot (meter);
 
     const auto pitch = 248.0f / 18.0f;
-    const auto segmentCentre = [&] (int index, float rowY)
-    { return juce::Point<float> { 38.0f + (float) index * pitch + (pitch - 3.0f) / 2.0f, rowY + 7.0f }; };
+    const auto segmentCentre = [&] (int index, float rowY) {
+        return juce::Point<float> { 38.0f + (float) index * pitch + (pitch - 3.0f) / 2.0f, rowY + 7.0f };
+    };
 
     // IN at 0 dB: green, amber and the first red segment lit, the top one dark.
     const auto green = pixel (image, segmentCentre (0, 9.0f));
@@ -679,8 +706,7 @@ TEST (LevelMeter, PaintsLitSegmentsInTheirColours)
     EXPECT_LT (brightness (pixel (image, segmentCentre (1, 27.0f))), 0.3f);
 
     // Legends: the row names and the scale leave light pixels where they are printed.
-    const auto hasLightPixels = [&] (juce::Rectangle<int> area)
-    {
+    const auto hasLightPixels = [&] (juce::Rectangle<int> area) {
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
                 if (image.getPixelAt (x, y).getAlpha() > 100 && brightness (image.getPixelAt (x, y)) > 0.6f)

@@ -19,7 +19,10 @@ struct EditorTest : ::testing::Test
     std::unique_ptr<VornelEditor> editor { dynamic_cast<VornelEditor*> (processor.createEditor()) };
 
     /** The baked artwork at panel coordinates. */
-    juce::Colour artworkAt (float x, float y) const { return editor->background.getPixelAt ((int) (x * 2.0f), (int) (y * 2.0f)); }
+    juce::Colour artworkAt (float x, float y) const
+    {
+        return editor->background.getPixelAt ((int) (x * 2.0f), (int) (y * 2.0f));
+    }
 
     int distinctColours (juce::Rectangle<int> area) const
     {
@@ -64,18 +67,33 @@ TEST_F (EditorTest, PlacesEveryControlOnThePanel)
     EXPECT_FALSE (editor->isResizable());
 
     auto& e = *editor;
-    const struct { juce::Component* control; juce::Rectangle<int> bounds; } placed[] = {
-        { &e.rateKnobA.slider, { 98, 170, 104, 104 } },   { e.syncSwitchA.get(), { 406, 189, 28, 66 } },
-        { e.shapeSwitchA.get(), { 546, 189, 28, 66 } },   { e.shapeSwitchB.get(), { 748, 189, 28, 66 } },
-        { &e.rateKnobB.slider, { 908, 170, 104, 104 } },  { &e.depthKnobA.slider, { 92, 342, 96, 96 } },
-        { &e.feedbackKnobA.slider, { 92, 474, 96, 96 } }, { e.sweepSwitchA.get(), { 362, 465, 28, 66 } },
-        { &e.lampA, { 369, 307, 22, 22 } },               { e.syncRevSwitch.get(), { 748, 352, 28, 56 } },
-        { e.routingSelector.get(), { 555, 495, 74, 74 } },{ e.sweepSelectorB.get(), { 725, 507, 74, 74 } },
-        { &e.depthKnobB.slider, { 914, 342, 96, 96 } },   { &e.feedbackKnobB.slider, { 914, 474, 96, 96 } },
-        { &e.lampB, { 629, 307, 22, 22 } },               { e.powerSwitch.get(), { 914, 8, 132, 100 } },
-        { &e.inputKnob.slider, { 75, 651, 74, 74 } },     { &e.levelMeter, { 171, 659, 290, 58 } },
-        { &e.outputKnob.slider, { 483, 651, 74, 74 } },   { &e.programBox, { 645, 670, 230, 36 } },
-        { &e.prevButton, { 603, 670, 38, 36 } },          { &e.nextButton, { 879, 670, 38, 36 } },
+    const struct
+    {
+        juce::Component* control;
+        juce::Rectangle<int> bounds;
+    } placed[] = {
+        { &e.rateKnobA.slider, { 98, 170, 104, 104 } },
+        { e.syncSwitchA.get(), { 406, 189, 28, 66 } },
+        { e.shapeSwitchA.get(), { 546, 189, 28, 66 } },
+        { e.shapeSwitchB.get(), { 748, 189, 28, 66 } },
+        { &e.rateKnobB.slider, { 908, 170, 104, 104 } },
+        { &e.depthKnobA.slider, { 92, 342, 96, 96 } },
+        { &e.feedbackKnobA.slider, { 92, 474, 96, 96 } },
+        { e.sweepSwitchA.get(), { 362, 465, 28, 66 } },
+        { &e.lampA, { 369, 307, 22, 22 } },
+        { e.syncRevSwitch.get(), { 748, 352, 28, 56 } },
+        { e.routingSelector.get(), { 555, 495, 74, 74 } },
+        { e.sweepSelectorB.get(), { 725, 507, 74, 74 } },
+        { &e.depthKnobB.slider, { 914, 342, 96, 96 } },
+        { &e.feedbackKnobB.slider, { 914, 474, 96, 96 } },
+        { &e.lampB, { 629, 307, 22, 22 } },
+        { e.powerSwitch.get(), { 914, 8, 132, 100 } },
+        { &e.inputKnob.slider, { 75, 651, 74, 74 } },
+        { &e.levelMeter, { 171, 659, 290, 58 } },
+        { &e.outputKnob.slider, { 483, 651, 74, 74 } },
+        { &e.programBox, { 645, 670, 230, 36 } },
+        { &e.prevButton, { 603, 670, 38, 36 } },
+        { &e.nextButton, { 879, 670, 38, 36 } },
     };
 
     for (const auto& p : placed)
@@ -112,7 +130,8 @@ TEST_F (EditorTest, ControlsAreBoundToTheirParameters)
     EXPECT_EQ (editor->inputKnob.slider.getDoubleClickReturnValue(), 0.0);
     EXPECT_EQ (editor->outputKnob.slider.getDoubleClickReturnValue(), 0.0);
     EXPECT_NEAR (editor->depthKnobA.slider.getDoubleClickReturnValue(),
-                 parameter (processor, "a_depth").convertFrom0to1 (parameter (processor, "a_depth").getDefaultValue()), 1.0e-6);
+                 parameter (processor, "a_depth").convertFrom0to1 (parameter (processor, "a_depth").getDefaultValue()),
+                 1.0e-6);
     EXPECT_TRUE (editor->inputKnob.slider.getTextFromValue (-6.0).endsWith (" dB"));
 }
 

@@ -19,9 +19,9 @@ juce::AudioBuffer<float> programMaterial (int numSamples, double sampleRate)
     {
         const double t = i / sampleRate;
         const float burst = (i / 2000) % 5 == 0 ? (random.nextFloat() - 0.5f) * 0.4f : 0.0f;
-        const float chord = (float) (0.12 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t)
-                                     + 0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 164.8 * t)
-                                     + 0.08 * std::sin (2.0 * juce::MathConstants<double>::pi * 246.9 * t));
+        const float chord = (float) (0.12 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t) +
+                                     0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 164.8 * t) +
+                                     0.08 * std::sin (2.0 * juce::MathConstants<double>::pi * 246.9 * t));
         buffer.setSample (0, i, chord + burst);
         buffer.setSample (1, i, chord * 0.8f - burst);
     }
@@ -45,7 +45,8 @@ std::vector<Case> everyProgramAndRouting()
         for (int routing = 0; routing < 4; ++routing)
             for (int stages = 0; stages < 2; ++stages)
                 cases.push_back ({ program, routing, stages, (program + routing + stages) % 2 == 0,
-                                   blockSizes[(program + routing + stages) % 3], sampleRates[(program / 3 + routing) % 2] });
+                                   blockSizes[(program + routing + stages) % 3],
+                                   sampleRates[(program / 3 + routing) % 2] });
     return cases;
 }
 
@@ -65,7 +66,8 @@ float largestDifference (const Case& c, const juce::AudioBuffer<float>& input)
     engines[1]->engine.path = PhaserEngine::Path::reference;
 
     auto head = FakePlayHead::playing (128.0, 0.0);
-    juce::AudioBuffer<float> outputs[2] { juce::AudioBuffer<float> (2, c.blockSize), juce::AudioBuffer<float> (2, c.blockSize) };
+    juce::AudioBuffer<float> outputs[2] { juce::AudioBuffer<float> (2, c.blockSize),
+                                          juce::AudioBuffer<float> (2, c.blockSize) };
     float largest = 0.0f;
 
     const int length = input.getNumSamples();
@@ -116,9 +118,9 @@ TEST (EngineEquivalence, TheVectorEngineGivesTheReferenceSound)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << "program " << c.program << ", routing " << c.routing << ", stages " << c.stages
-                                         << (c.synced ? ", synced" : ", free") << ", block " << c.blockSize << " at "
-                                         << c.sampleRate << " Hz");
+        SCOPED_TRACE (testing::Message() << "program " << c.program << ", routing " << c.routing << ", stages "
+                                         << c.stages << (c.synced ? ", synced" : ", free") << ", block " << c.blockSize
+                                         << " at " << c.sampleRate << " Hz");
         const auto input = programMaterial ((int) (c.sampleRate * 0.15), c.sampleRate);
         const float difference = largestDifference (c, input);
         ASSERT_LE (difference, 2.0e-6f);
@@ -126,7 +128,8 @@ TEST (EngineEquivalence, TheVectorEngineGivesTheReferenceSound)
         exact += difference == 0.0f ? 1 : 0;
     }
 
-    std::printf ("%d of %zu renders identical to the bit, largest difference %.3g\n", exact, cases.size(), (double) largest);
+    std::printf ("%d of %zu renders identical to the bit, largest difference %.3g\n", exact, cases.size(),
+                 (double) largest);
 }
 
 TEST (EngineEquivalence, OneOutputChannelFoldsAsTheReferenceDoes)
@@ -145,7 +148,8 @@ TEST (EngineEquivalence, OneOutputChannelFoldsAsTheReferenceDoes)
                 process (*engines[e], outputs[e]);
         }
         for (int i = 0; i < 300; ++i)
-            ASSERT_EQ (outputs[0].getSample (0, i), outputs[1].getSample (0, i)) << "routing " << routing << ", sample " << i;
+            ASSERT_EQ (outputs[0].getSample (0, i), outputs[1].getSample (0, i))
+                << "routing " << routing << ", sample " << i;
         EXPECT_EQ (engines[0]->outputPeakL.load(), engines[1]->outputPeakL.load());
         EXPECT_EQ (engines[0]->ledB.load(), engines[1]->ledB.load());
     }
@@ -168,9 +172,11 @@ TEST (EngineEquivalence, AVoiceThatBlowsUpRestartsInItsOwnLaneOnly)
     for (int n = 0; n < 64; ++n)
     {
         const float x = n == 20 ? huge : std::sin ((float) n * 0.3f) * 0.5f;
-        const lanes::Float4 y = voices.process<6> ({ x, 0.1f, x == huge ? 0.1f : x, x }, lanes::Float4 (-0.3f), lanes::Float4 (0.5f));
+        const lanes::Float4 y =
+            voices.process<6> ({ x, 0.1f, x == huge ? 0.1f : x, x }, lanes::Float4 (-0.3f), lanes::Float4 (0.5f));
         const float expected[4] { cores[0].processWithTarget (x, -0.3f), cores[1].processWithTarget (0.1f, -0.3f),
-                                  cores[2].processWithTarget (x == huge ? 0.1f : x, -0.3f), cores[3].processWithTarget (x, -0.3f) };
+                                  cores[2].processWithTarget (x == huge ? 0.1f : x, -0.3f),
+                                  cores[3].processWithTarget (x, -0.3f) };
         for (std::size_t lane = 0; lane < 4; ++lane)
         {
             if (std::isfinite (expected[lane]))

@@ -55,10 +55,7 @@ juce::MemoryBlock withPrivateData (const juce::MemoryBlock& state, const juce::M
     return out.getMemoryBlock();
 }
 
-juce::MemoryBlock text (const char* s)
-{
-    return { s, std::strlen (s) };
-}
+juce::MemoryBlock text (const char* s) { return { s, std::strlen (s) }; }
 
 /** The LV2 state text with its length prefix replaced. */
 juce::MemoryBlock withLengthPrefix (const juce::MemoryBlock& state, const char* prefix)
@@ -98,13 +95,25 @@ struct DamagedState
 const std::vector<DamagedState>& damagedStates()
 {
     static const std::vector<DamagedState> cases {
-        { "trailer length wraps the block", Format::vst3, [] (auto& s) { return withTrailerLength (s, ~(juce::uint64) 0); }, false },
+        { "trailer length wraps the block", Format::vst3,
+          [] (auto& s) { return withTrailerLength (s, ~(juce::uint64) 0); }, false },
         { "trailer length 2^31", Format::vst3, [] (auto& s) { return withTrailerLength (s, 0x80000000u); }, false },
         { "trailer length one past the block", Format::vst3,
           [] (auto& s) { return withTrailerLength (s, s.getSize() - trailerNameSize - 16 + 1); }, false },
         { "trailer alone, no room for its zero", Format::vst3,
-          [] (auto&) { juce::MemoryBlock b (8, true); b.append ("JUCEPrivateData", trailerNameSize); return b; }, false },
-        { "block ends in a UTF-8 lead byte", Format::vst3, [] (auto& s) { auto b = s; b[b.getSize() - 1] = (char) 0xf0; return b; }, true },
+          [] (auto&) {
+              juce::MemoryBlock b (8, true);
+              b.append ("JUCEPrivateData", trailerNameSize);
+              return b;
+          },
+          false },
+        { "block ends in a UTF-8 lead byte", Format::vst3,
+          [] (auto& s) {
+              auto b = s;
+              b[b.getSize() - 1] = (char) 0xf0;
+              return b;
+          },
+          true },
         { "private tree claims 2^31 properties", Format::vst3,
           [] (auto& s) {
               juce::MemoryOutputStream tree;
@@ -123,9 +132,11 @@ const std::vector<DamagedState>& damagedStates()
           },
           true },
         { "negative length prefix", Format::lv2, [] (auto& s) { return withLengthPrefix (s, "-1"); }, false },
-        { "length prefix past 32 bits", Format::lv2, [] (auto& s) { return withLengthPrefix (s, "99999999999"); }, false },
+        { "length prefix past 32 bits", Format::lv2, [] (auto& s) { return withLengthPrefix (s, "99999999999"); },
+          false },
         { "length prefix of 2 GB", Format::lv2, [] (auto& s) { return withLengthPrefix (s, "2000000000"); }, false },
-        { "length prefix longer than the text", Format::lv2, [] (auto& s) { return withLengthPrefix (s, "100000"); }, false },
+        { "length prefix longer than the text", Format::lv2, [] (auto& s) { return withLengthPrefix (s, "100000"); },
+          false },
         { "no length prefix", Format::lv2, [] (auto&) { return text ("VkMyIQ"); }, false },
     };
     return cases;
@@ -150,7 +161,8 @@ TEST (HostBoundary, DamagedStatesLeaveThePluginAsItWasOrRestoreOnlyOurBlock)
 
         EXPECT_EQ (checkWhatTheHostReads (*instance), "");
         if (damaged.restoresOurBlock)
-            EXPECT_EQ (splitComponentState (pluginStateOf (*instance, damaged.format)).first, splitComponentState (donor).first);
+            EXPECT_EQ (splitComponentState (pluginStateOf (*instance, damaged.format)).first,
+                       splitComponentState (donor).first);
         else
             EXPECT_EQ (pluginStateOf (*instance, damaged.format), before);
     }
@@ -185,7 +197,8 @@ TEST (HostBoundary, TheProgramParameterStaysInRangeForAnyRestoredIndex)
     {
         int program;
         float hostValue;
-    } cases[] { { -1, 0.0f }, { 0, 0.0f }, { 15, 15.0f / 29.0f }, { 29, 1.0f }, { 30, 1.0f }, { 100, 1.0f }, { 65535, 1.0f }, { 2147483647, 1.0f } };
+    } cases[] { { -1, 0.0f }, { 0, 0.0f },   { 15, 15.0f / 29.0f }, { 29, 1.0f },
+                { 30, 1.0f }, { 100, 1.0f }, { 65535, 1.0f },       { 2147483647, 1.0f } };
 
     for (const auto& c : cases)
     {
@@ -231,8 +244,11 @@ TEST (HostBoundary, FixedSeedPassOverDamagedHostStates)
             auto input = original;
             for (int m = random.nextInt (4); m >= 0; --m)
                 mutate (input, random);
-            const auto failure = restoreDamagedState (static_cast<const std::uint8_t*> (input.getData()), input.getSize());
-            ASSERT_EQ (failure, "") << seed.getFileName() << ", mutation " << i << ": " << juce::String::toHexString (input.getData(), (int) std::min<size_t> (input.getSize(), 64), 0);
+            const auto failure =
+                restoreDamagedState (static_cast<const std::uint8_t*> (input.getData()), input.getSize());
+            ASSERT_EQ (failure, "") << seed.getFileName() << ", mutation " << i << ": "
+                                    << juce::String::toHexString (input.getData(),
+                                                                  (int) std::min<size_t> (input.getSize(), 64), 0);
             ++runs;
         }
     }
@@ -247,7 +263,9 @@ juce::AudioBuffer<float> sine (int numChannels, int numSamples, double sampleRat
     juce::AudioBuffer<float> block (numChannels, numSamples);
     for (int i = 0; i < numSamples; ++i, ++phase)
         for (int c = 0; c < numChannels; ++c)
-            block.setSample (c, i, 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * (double) phase / sampleRate));
+            block.setSample (
+                c, i,
+                0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * (double) phase / sampleRate));
     return block;
 }
 
@@ -331,7 +349,8 @@ TEST (HostBoundary, AudioAtTheEdgesStaysFiniteAndRecoversWithinABlock)
             const bool isBad = b == 3 && edge.badSample != 0.0f;
             if (isBad)
                 for (int c = 0; c < edge.numChannels; ++c)
-                    juce::FloatVectorOperations::fill (input.getWritePointer (c), edge.badSample, input.getNumSamples());
+                    juce::FloatVectorOperations::fill (input.getWritePointer (c), edge.badSample,
+                                                       input.getNumSamples());
 
             instance->processBlock (input, midi);
             reference->processBlock (clean, midi);

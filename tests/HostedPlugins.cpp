@@ -45,10 +45,12 @@ juce::AudioPluginFormat& formatFor (Format format)
         // URI wins: an installed copy would silently stand in for the one under test.
         for (const auto* folder : { "~/.lv2", "/usr/lib/lv2", "/usr/local/lib/lv2" })
             if (juce::File (folder).getChildFile ("Orvalis.lv2").exists())
-                throw std::runtime_error (std::string ("an installed Orvalis.lv2 in ") + folder + " would shadow the build");
+                throw std::runtime_error (std::string ("an installed Orvalis.lv2 in ") + folder +
+                                          " would shadow the build");
 
         formats.lv2 = std::make_unique<juce::LV2PluginFormat>();
-        formats.lv2->searchPathsForPlugins (juce::FileSearchPath (juce::File (ORVALIS_LV2_PATH).getParentDirectory().getFullPathName()), true);
+        formats.lv2->searchPathsForPlugins (
+            juce::FileSearchPath (juce::File (ORVALIS_LV2_PATH).getParentDirectory().getFullPathName()), true);
 #else
         throw std::runtime_error ("this build has no LV2 bundle");
 #endif
@@ -100,10 +102,7 @@ juce::String turtleEscaped (const juce::MemoryBlock& bytes)
 }
 } // namespace
 
-const char* nameOf (Format format) noexcept
-{
-    return format == Format::vst3 ? "VST3" : "LV2";
-}
+const char* nameOf (Format format) noexcept { return format == Format::vst3 ? "VST3" : "LV2"; }
 
 bool isBuilt (Format format) noexcept
 {
@@ -155,7 +154,8 @@ juce::MemoryBlock pluginStateOf (juce::AudioPluginInstance& instance, Format for
     return state;
 }
 
-juce::MemoryBlock hostStateWith (juce::AudioPluginInstance& instance, Format format, const juce::MemoryBlock& pluginState)
+juce::MemoryBlock hostStateWith (juce::AudioPluginInstance& instance, Format format,
+                                 const juce::MemoryBlock& pluginState)
 {
     juce::MemoryBlock hostState;
     instance.getStateInformation (hostState);
@@ -164,7 +164,8 @@ juce::MemoryBlock hostStateWith (juce::AudioPluginInstance& instance, Format for
     {
         const auto turtle = hostState.toString();
         const auto range = lv2TextRange (turtle);
-        const auto replaced = turtle.substring (0, range.getStart()) + turtleEscaped (pluginState) + turtle.substring (range.getEnd());
+        const auto replaced =
+            turtle.substring (0, range.getStart()) + turtleEscaped (pluginState) + turtle.substring (range.getEnd());
         return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
     }
 

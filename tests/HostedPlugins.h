@@ -25,13 +25,15 @@ enum class Format
 [[nodiscard]] juce::PluginDescription describe (Format);
 
 /** A new instance of the built plug-in, laid out in stereo and prepared. Throws when it cannot be loaded. */
-[[nodiscard]] std::unique_ptr<juce::AudioPluginInstance> load (Format, double sampleRate = 48000.0, int blockSize = 512);
+[[nodiscard]] std::unique_ptr<juce::AudioPluginInstance> load (Format, double sampleRate = 48000.0,
+                                                               int blockSize = 512);
 
 /** The host's whole saved state of the instance, with the plug-in's own part swapped for
     `pluginState`: for VST3 the component state (our block and the client's private trailer),
     for LV2 the text the client stores. The host's own wrapping stays valid around it.
 */
-[[nodiscard]] juce::MemoryBlock hostStateWith (juce::AudioPluginInstance&, Format, const juce::MemoryBlock& pluginState);
+[[nodiscard]] juce::MemoryBlock hostStateWith (juce::AudioPluginInstance&, Format,
+                                               const juce::MemoryBlock& pluginState);
 
 /** The plug-in's own part of the instance's current host state. */
 [[nodiscard]] juce::MemoryBlock pluginStateOf (juce::AudioPluginInstance&, Format);

@@ -62,7 +62,8 @@ TEST_F (HostedPlugin, ListsTheParametersInOrderAndTheProgramsByName)
         EXPECT_NEAR (hosted[i]->getDefaultValue(), ours[i]->getDefaultValue(), 1e-6f) << i;
     }
     for (int i = ours.size(); i < hosted.size(); ++i)
-        EXPECT_TRUE (hosted[i]->getName (100) == "Program" || hosted[i]->getName (100) == "Host Bypass") << hosted[i]->getName (100);
+        EXPECT_TRUE (hosted[i]->getName (100) == "Program" || hosted[i]->getName (100) == "Host Bypass")
+            << hosted[i]->getName (100);
 
     ASSERT_EQ (instance->getNumPrograms(), 30);
     for (int i = 0; i < 30; ++i)
@@ -75,7 +76,7 @@ TEST_F (HostedPlugin, AStateSavedByTheHostRestoresInANewInstance)
     instance->setCurrentProgram (7);
     flush (*instance);
     instance->getParameters()[8]->setValueNotifyingHost (0.25f); // output
-    instance->getParameters()[10]->setValueNotifyingHost (0.0f);  // power off
+    instance->getParameters()[10]->setValueNotifyingHost (0.0f); // power off
     flush (*instance);
 
     juce::MemoryBlock state;

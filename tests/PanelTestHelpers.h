@@ -20,10 +20,7 @@ inline juce::Colour pixel (const juce::Image& image, juce::Point<float> p)
     return image.getPixelAt ((int) std::floor (p.x), (int) std::floor (p.y));
 }
 
-inline juce::Point<float> dir (float angle)
-{
-    return { std::sin (angle), -std::cos (angle) };
-}
+inline juce::Point<float> dir (float angle) { return { std::sin (angle), -std::cos (angle) }; }
 
 inline bool sameImages (const juce::Image& a, const juce::Image& b)
 {
@@ -65,7 +62,11 @@ public:
     [[nodiscard]] bool hasWindow() const { return peer != nullptr; }
 
     void move (juce::Point<int> p) { send (p, juce::ModifierKeys()); }
-    void press (juce::Point<int> p) { move (p); send (p, juce::ModifierKeys::leftButtonModifier); }
+    void press (juce::Point<int> p)
+    {
+        move (p);
+        send (p, juce::ModifierKeys::leftButtonModifier);
+    }
     void drag (juce::Point<int> p) { send (p, juce::ModifierKeys::leftButtonModifier); }
     void release (juce::Point<int> p) { send (p, juce::ModifierKeys()); }
 
@@ -85,7 +86,8 @@ private:
 
         time += 20;
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p.toFloat(), modifiers,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                time);
     }
 
     juce::Component window;

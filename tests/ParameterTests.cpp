@@ -98,9 +98,7 @@ TEST (Parameters, HostSeesEveryParameterInOrderWithItsRangeDefaultAndVersion)
                     EXPECT_EQ (choice->choices[(int) c], row.choices[c]);
                 break;
             }
-            case Kind::toggle:
-                EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (ranged), nullptr);
-                break;
+            case Kind::toggle: EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (ranged), nullptr); break;
             case Kind::continuous:
             {
                 auto* continuous = dynamic_cast<juce::AudioParameterFloat*> (ranged);

@@ -86,7 +86,8 @@ TEST (PhaserCore, NotchesSitWhereThePositionPutsTheCutoff)
             const double f = c.cutoff * ratio;
             if (f < c.sampleRate * 0.45)
             {
-                EXPECT_NEAR (measuredGain (c.sampleRate, c.stages, c.position, f), idealGain (c.sampleRate, c.stages, c.cutoff, f), 0.01)
+                EXPECT_NEAR (measuredGain (c.sampleRate, c.stages, c.position, f),
+                             idealGain (c.sampleRate, c.stages, c.cutoff, f), 0.01)
                     << "at " << f << " Hz";
             }
         }
@@ -187,7 +188,8 @@ TEST (PhaserCore, NonFiniteInputRestartsTheVoiceFromRest)
         for (int n = 0; n < 200; ++n)
         {
             const float x = std::sin ((float) n * 0.1f);
-            ASSERT_EQ (voice.process (x, 0.6f, lowHz, highHz), fresh.process (x, 0.6f, lowHz, highHz)) << "sample " << n;
+            ASSERT_EQ (voice.process (x, 0.6f, lowHz, highHz), fresh.process (x, 0.6f, lowHz, highHz))
+                << "sample " << n;
         }
     }
 }
@@ -239,7 +241,8 @@ TEST (PhaserCore, SoftLimitIsTheCorrectlyRoundedTanh)
     float values[4] {};
     for (int n = 0; n < 2000000; ++n)
     {
-        const float x = std::ldexp (random.nextFloat(), random.nextInt ({ -140, 8 })) * (random.nextBool() ? 1.0f : -1.0f);
+        const float x =
+            std::ldexp (random.nextFloat(), random.nextInt ({ -140, 8 })) * (random.nextBool() ? 1.0f : -1.0f);
         ASSERT_EQ (roundedTanh (x), (float) std::tanh ((double) x)) << x;
         values[n % 4] = x;
         if (n % 4 == 3)

@@ -11,17 +11,32 @@ struct GestureLog final : juce::AudioProcessorListener
     std::vector<std::string> events;
     VornelProcessor& processor;
 
-    explicit GestureLog (VornelProcessor& p) : processor (p) { processor.addListener (this); }
+    explicit GestureLog (VornelProcessor& p)
+        : processor (p)
+    {
+        processor.addListener (this);
+    }
     ~GestureLog() override { processor.removeListener (this); }
 
     std::string idOf (int index) const
     {
-        return dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index])->getParameterID().toStdString();
+        return dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index])
+            ->getParameterID()
+            .toStdString();
     }
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.push_back ("set " + idOf (index)); }
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ("begin " + idOf (index)); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ("end " + idOf (index)); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        events.push_back ("set " + idOf (index));
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ("begin " + idOf (index));
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ("end " + idOf (index));
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 };
 
@@ -53,7 +68,8 @@ TEST (Programs, EveryProgramLeavesItsValuesInTheParameters)
             EXPECT_NEAR (plain (processor, id), value, 1e-6f) << id;
 
         // A synced rate is a division index, read back from the knob's position.
-        for (const auto& [letter, sync, rate] : { std::tuple { 'a', row.a_sync, row.a_rate }, std::tuple { 'b', row.b_sync, row.b_rate } })
+        for (const auto& [letter, sync, rate] :
+             { std::tuple { 'a', row.a_sync, row.a_rate }, std::tuple { 'b', row.b_sync, row.b_rate } })
         {
             const std::string rateID = std::string (1, letter) + "_rate";
             if (sync > 0.5f)
@@ -87,9 +103,9 @@ TEST (Programs, SelectionAnnouncesOneGesturePerValueWithTheRateLast)
     }
 
     const std::vector<std::string> expectedOrder {
-        "routing", "stages", "aSweep", "bSweep", "syncRev", "opto", "colour", "mix", "output",
-        "a_on", "a_sync", "a_shape", "a_depth", "a_centre", "a_fb", "a_int", "a_rate",
-        "b_on", "b_sync", "b_shape", "b_depth", "b_centre", "b_fb", "b_int", "b_rate",
+        "routing", "stages",  "aSweep",  "bSweep",   "syncRev",  "opto",  "colour", "mix",    "output",
+        "a_on",    "a_sync",  "a_shape", "a_depth",  "a_centre", "a_fb",  "a_int",  "a_rate", "b_on",
+        "b_sync",  "b_shape", "b_depth", "b_centre", "b_fb",     "b_int", "b_rate",
     };
     EXPECT_EQ (order, expectedOrder);
 }

@@ -57,23 +57,62 @@ Function nextSymbol (const char* name)
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { noteAllocation(); return std::malloc (size == 0 ? 1 : size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { noteAllocation(); return std::malloc (size == 0 ? 1 : size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return std::malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return std::malloc (size == 0 ? 1 : size);
+}
 void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept { noteAllocation(); std::free (p); }
-void operator delete[] (void* p) noexcept { noteAllocation(); std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { noteAllocation(); std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { noteAllocation(); std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { noteAllocation(); std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { noteAllocation(); std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { noteAllocation(); std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { noteAllocation(); std::free (p); }
+void operator delete (void* p) noexcept
+{
+    noteAllocation();
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    noteAllocation();
+    std::free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    noteAllocation();
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    noteAllocation();
+    std::free (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    noteAllocation();
+    std::free (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    noteAllocation();
+    std::free (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    noteAllocation();
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    noteAllocation();
+    std::free (p);
+}
 
 // Locks and waits: every mutex, condition variable and semaphore of the C++ library, JUCE
 // and glibc comes through these.
-extern "C"
-{
+extern "C" {
 int pthread_mutex_lock (pthread_mutex_t* m)
 {
     static const auto real = nextSymbol<int (*) (pthread_mutex_t*)> ("pthread_mutex_lock");
@@ -161,9 +200,9 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesLocksOrWaits)
                         for (int b = 0; b < 40; ++b)
                         {
                             // Everything a host or a user may move between blocks.
-                            for (const char* id : { "a_rate", "b_rate", "a_depth", "b_centre", "a_fb", "opto", "colour",
-                                                    "mix", "output", "inVol", "outVol", "bSweep", "a_shape", "b_on",
-                                                    "power", "bypass", "syncRev" })
+                            for (const char* id :
+                                 { "a_rate", "b_rate", "a_depth", "b_centre", "a_fb", "opto", "colour", "mix", "output",
+                                   "inVol", "outVol", "bSweep", "a_shape", "b_on", "power", "bypass", "syncRev" })
                                 parameter (*processor, id).setValueNotifyingHost (random.nextFloat());
                             head.info->setIsPlaying (b % 3 != 0);
                             head.info->setPpqPosition (b * 0.37 - 2.0);

@@ -63,7 +63,11 @@ protected:
         return audio;
     }
 
-    int filesInFolder() const { return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*") + folder.getNumberOfChildFiles (juce::File::findFiles, ".*"); }
+    int filesInFolder() const
+    {
+        return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*") +
+               folder.getNumberOfChildFiles (juce::File::findFiles, ".*");
+    }
 };
 
 bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -154,8 +158,9 @@ TEST_F (Renderer, RenderEqualsTheProcessorRunDirectly)
     const auto source = noise (2, 30000, 21);
     const auto input = writeWav ("in.wav", source, rate);
     const auto out = path ("out.wav");
-    const auto result = run ({ "--quiet", "--program", "liquid resonance", "--set", "colour=0.5", "--set", "a_sync=1",
-                               "--set", "stages=1", "--bpm", "100", "--playing", "--ppq", "2.5", "--block", "300", input, out });
+    const auto result =
+        run ({ "--quiet", "--program", "liquid resonance", "--set", "colour=0.5", "--set", "a_sync=1", "--set",
+               "stages=1", "--bpm", "100", "--playing", "--ppq", "2.5", "--block", "300", input, out });
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     // The same, by hand: the program, then the sets, then one block of 300 at a time with a moving play head.
@@ -245,7 +250,8 @@ TEST_F (Renderer, DemoWritesAudioAndASpectrogramWorthLookingAt)
 {
     const auto out = path ("demo.wav");
     const auto picture = folder.getChildFile ("demo.png");
-    const auto result = run ({ "--demo", "--quiet", "--program", "0", "--spectrogram", picture.getFullPathName(), out });
+    const auto result =
+        run ({ "--demo", "--quiet", "--program", "0", "--spectrogram", picture.getFullPathName(), out });
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     double rate = 0;

@@ -17,7 +17,8 @@ juce::String textOf (const juce::MemoryBlock& block)
 }
 
 /** A state block around any text, with the header a test wants. */
-juce::MemoryBlock blockAround (const std::string& text, juce::uint32 magic = 0x21324356, std::optional<juce::int32> length = {})
+juce::MemoryBlock blockAround (const std::string& text, juce::uint32 magic = 0x21324356,
+                               std::optional<juce::int32> length = {})
 {
     juce::MemoryOutputStream out;
     out.writeInt ((int) magic);
@@ -57,7 +58,9 @@ TEST (State, FreshStateIsTheWrappedSingleLineXml)
     EXPECT_EQ (bytes[block.getSize() - 1], 0);
 
     const auto text = textOf (block);
-    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Orvalis program=\"0\"><PARAM id=\"aSweep\" value=\"0.0\"/><PARAM id=\"a_centre\" value=\"0.5\"/>")) << text;
+    EXPECT_TRUE (text.startsWith (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Orvalis program=\"0\"><PARAM id=\"aSweep\" value=\"0.0\"/><PARAM id=\"a_centre\" value=\"0.5\"/>"))
+        << text;
     EXPECT_TRUE (text.endsWith ("<PARAM id=\"syncRev\" value=\"0.0\"/></Orvalis>")) << text;
     EXPECT_FALSE (text.containsChar ('\n'));
 }
@@ -100,17 +103,24 @@ TEST (State, MalformedBlocksChangeNothing)
     const Case cases[] {
         { "empty", juce::MemoryBlock() },
         { "header only", juce::MemoryBlock (8, true) },
-        { "eight bytes of a real header", [] { auto b = blockAround (""); b.setSize (8); return b; }() },
+        { "eight bytes of a real header",
+          [] {
+              auto b = blockAround ("");
+              b.setSize (8);
+              return b;
+          }() },
         { "wrong magic", blockAround (good, 0x21324357) },
         { "zero length", blockAround (good, 0x21324356, 0) },
         { "negative length", blockAround (good, 0x21324356, -5) },
         { "not xml", blockAround ("this is not a state") },
         { "broken xml", blockAround ("<Orvalis program=\"4\"><PARAM id=\"mix\" value=\"0.25\"") },
         { "an attribute twice", blockAround (stateText ("<PARAM id=\"mix\" value=\"0.1\" value=\"0.9\"/>")) },
-        { "foreign root", blockAround ("<SomeOtherEffect program=\"4\"><PARAM id=\"mix\" value=\"0.25\"/></SomeOtherEffect>") },
+        { "foreign root",
+          blockAround ("<SomeOtherEffect program=\"4\"><PARAM id=\"mix\" value=\"0.25\"/></SomeOtherEffect>") },
         { "cut inside the declaration", blockAround ("<?xml version=\"1") },
         // JUCE's parser loops for ever on a processing instruction inside an element before text.
-        { "a processing instruction in the root", blockAround ("<?xml version=\"1.0\"?> <Orvalis program=\"4\"><?pi?>!</Orvalis>") },
+        { "a processing instruction in the root",
+          blockAround ("<?xml version=\"1.0\"?> <Orvalis program=\"4\"><?pi?>!</Orvalis>") },
         { "a second processing instruction", blockAround ("<?xml version=\"1.0\"?> <?x?> <Orvalis program=\"4\"/>") },
     };
 
@@ -137,8 +147,8 @@ TEST (State, PartialAndUnusualContentsAreTakenAsFarAsTheyGo)
     setPlain (processor, "colour", 0.9f);
     setPlain (processor, "a_rate", 7.0f);
 
-    restore (processor, blockAround (stateText ("<PARAM id=\"a_rate\"/>"            // no value: the default
-                                                "<PARAM id=\"a_fb\" value=\"5\"/>"   // clamped to 0.95
+    restore (processor, blockAround (stateText ("<PARAM id=\"a_rate\"/>"           // no value: the default
+                                                "<PARAM id=\"a_fb\" value=\"5\"/>" // clamped to 0.95
                                                 "<PARAM id=\"output\" value=\"-40\"/>"
                                                 "<PARAM id=\"mix\" value=\"soft\"/>" // not a number: 0
                                                 "<PARAM id=\"mystery\" value=\"1\"/>"
@@ -194,7 +204,8 @@ TEST (State, RootTagIsMatchedWithoutRegardToCase)
 TEST (State, ALengthPastTheBlockReadsToItsEnd)
 {
     VornelProcessor processor;
-    restore (processor, blockAround (stateText ("<PARAM id=\"opto\" value=\"0.125\"/>", " program=\"6\""), 0x21324356, 100000));
+    restore (processor,
+             blockAround (stateText ("<PARAM id=\"opto\" value=\"0.125\"/>", " program=\"6\""), 0x21324356, 100000));
     EXPECT_EQ (processor.getCurrentProgram(), 6);
     EXPECT_FLOAT_EQ (plain (processor, "opto"), 0.125f);
 }
@@ -219,13 +230,15 @@ TEST (State, RestoreAnnouncesEveryRestoredValueToTheHost)
 TEST (State, TextThatIsNotUtf8IsRefusedAndNothingChanges)
 {
     // Overlong forms, surrogates, stray continuation bytes and code points past U+10FFFF.
-    const char* broken[] { "\xc0\x80", "\xc1\x81", "\xe0\x80\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\x80", "\xe7\x41" };
+    const char* broken[] { "\xc0\x80",         "\xc1\x81", "\xe0\x80\x80", "\xed\xa0\x80",
+                           "\xf4\x90\x80\x80", "\x80",     "\xe7\x41" };
     for (const char* bytes : broken)
     {
         VornelProcessor processor;
         processor.setCurrentProgram (3);
         const auto tree = processor.parameterState.state.toXmlString();
-        restore (processor, blockAround ("<Orvalis program=\"5\"><PARAM id=\"a_rate\" value=\"" + std::string (bytes) + "\"/></Orvalis>"));
+        restore (processor, blockAround ("<Orvalis program=\"5\"><PARAM id=\"a_rate\" value=\"" + std::string (bytes) +
+                                         "\"/></Orvalis>"));
         EXPECT_EQ (processor.getCurrentProgram(), 3);
         EXPECT_EQ (processor.parameterState.state.toXmlString(), tree);
     }

@@ -40,7 +40,8 @@ inline std::vector<float> allPlainValues (VornelProcessor& processor)
 }
 
 /** A processor laid out and prepared as a host would. */
-inline std::unique_ptr<VornelProcessor> preparedProcessor (double sampleRate = 48000.0, int numIns = 2, int numOuts = 2, int blockSize = 512)
+inline std::unique_ptr<VornelProcessor> preparedProcessor (double sampleRate = 48000.0, int numIns = 2, int numOuts = 2,
+                                                           int blockSize = 512)
 {
     auto processor = std::make_unique<VornelProcessor>();
     processor->setPlayConfigDetails (numIns, numOuts, sampleRate, blockSize);
@@ -53,7 +54,11 @@ struct FakePlayHead final : juce::AudioPlayHead
 {
     FakePlayHead() = default;
     // The framework's play head has no state to copy, and its implicit copy is deprecated.
-    FakePlayHead (const FakePlayHead& other) : juce::AudioPlayHead(), info (other.info) {}
+    FakePlayHead (const FakePlayHead& other)
+        : juce::AudioPlayHead(),
+          info (other.info)
+    {
+    }
     FakePlayHead& operator= (const FakePlayHead& other)
     {
         info = other.info;

@@ -11,13 +11,13 @@
 
 namespace
 {
-    // Xvfb has no window manager, so JUCE asks for atoms that do not exist. Outside a
-    // stand-alone app JUCE installs no X error handler, and Xlib's default one exits.
-    int reportXError (Display*, XErrorEvent* event)
-    {
-        std::fprintf (stderr, "X error %d (request %d) ignored\n", (int) event->error_code, (int) event->request_code);
-        return 0;
-    }
+// Xvfb has no window manager, so JUCE asks for atoms that do not exist. Outside a
+// stand-alone app JUCE installs no X error handler, and Xlib's default one exits.
+int reportXError (Display*, XErrorEvent* event)
+{
+    std::fprintf (stderr, "X error %d (request %d) ignored\n", (int) event->error_code, (int) event->request_code);
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)

@@ -7,7 +7,7 @@ using Deck::dir;
 
 namespace
 {
-    const auto transparentWhite = juce::Colours::white.withAlpha ((juce::uint8) 0);
+const auto transparentWhite = juce::Colours::white.withAlpha ((juce::uint8) 0);
 } // namespace
 
 namespace Artwork
@@ -22,7 +22,8 @@ void text (juce::Graphics& g, const juce::String& s, juce::Rectangle<float> area
 
 void brushedMetal (juce::Graphics& g, juce::Random& rng, juce::Rectangle<float> area, juce::Colour base)
 {
-    juce::ColourGradient ground { base, area.getX(), area.getY(), base.darker (0.03f), area.getX(), area.getBottom(), false };
+    juce::ColourGradient ground { base,        area.getX(),      area.getY(), base.darker (0.03f),
+                                  area.getX(), area.getBottom(), false };
     ground.addColour (0.5, base);
     g.setGradientFill (ground);
     g.fillRect (area);
@@ -60,7 +61,8 @@ void screw (juce::Graphics& g, juce::Point<float> m, float r)
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x73));
     g.fillEllipse (m.x - r - 0.5f, m.y - r + 0.8f, 2.0f * r + 1.0f, 2.0f * r + 1.0f);
 
-    g.setGradientFill ({ juce::Colour (0xFFF0EFEA), m.x - r, m.y - r, juce::Colour (0xFF7A7872), m.x + r, m.y + r, false });
+    g.setGradientFill (
+        { juce::Colour (0xFFF0EFEA), m.x - r, m.y - r, juce::Colour (0xFF7A7872), m.x + r, m.y + r, false });
     g.fillEllipse (m.x - r, m.y - r, 2.0f * r, 2.0f * r);
 
     g.setColour (juce::Colour (0xFF2A2926));
@@ -111,10 +113,12 @@ void numberScale (juce::Graphics& g, juce::Rectangle<int> knobBounds, const juce
     {
         const auto a = (float) i * 4.9f / 10.0f - 2.45f;
         const auto p = m + dir (a) * (rad + 15.0f);
-        text (g, juce::String (i), { p.x - 12.0f, p.y - 7.0f, 24.0f, 14.0f }, 10.0f, juce::Justification::centred, Deck::legend);
+        text (g, juce::String (i), { p.x - 12.0f, p.y - 7.0f, 24.0f, 14.0f }, 10.0f, juce::Justification::centred,
+              Deck::legend);
     }
 
-    text (g, caption, { m.x - 65.0f, m.y + rad + 14.0f, 130.0f, 16.0f }, 13.0f, juce::Justification::centred, Deck::legend);
+    text (g, caption, { m.x - 65.0f, m.y + rad + 14.0f, 130.0f, 16.0f }, 13.0f, juce::Justification::centred,
+          Deck::legend);
 }
 
 void trimScale (juce::Graphics& g, juce::Rectangle<int> knobBounds, const juce::String& caption)
@@ -127,21 +131,27 @@ void trimScale (juce::Graphics& g, juce::Rectangle<int> knobBounds, const juce::
     {
         const auto a = -2.45f + 0.49f * (float) k;
         const auto centreTick = k == 5;
-        g.drawLine ({ m + dir (a) * (rad + 4.0f), m + dir (a) * (rad + (centreTick ? 10.0f : 7.5f)) }, centreTick ? 1.6f : 1.1f);
+        g.drawLine ({ m + dir (a) * (rad + 4.0f), m + dir (a) * (rad + (centreTick ? 10.0f : 7.5f)) },
+                    centreTick ? 1.6f : 1.1f);
     }
 
     // The caption sits on the lower strip's legend line, above the knob.
     text (g, caption, { m.x - 50.0f, 634.0f, 100.0f, 14.0f }, 11.0f, juce::Justification::centred, Deck::legend);
-    text (g, "-", { m.x - rad - 15.0f, m.y + 0.75f * rad - 2.0f, 12.0f, 12.0f }, 11.0f, juce::Justification::centred, Deck::legend);
-    text (g, "+", { m.x + rad + 3.0f, m.y + 0.75f * rad - 2.0f, 12.0f, 12.0f }, 11.0f, juce::Justification::centred, Deck::legend);
+    text (g, "-", { m.x - rad - 15.0f, m.y + 0.75f * rad - 2.0f, 12.0f, 12.0f }, 11.0f, juce::Justification::centred,
+          Deck::legend);
+    text (g, "+", { m.x + rad + 3.0f, m.y + 0.75f * rad - 2.0f, 12.0f, 12.0f }, 11.0f, juce::Justification::centred,
+          Deck::legend);
 }
 
-void endLegends (juce::Graphics& g, const SlideSwitch& slide, const juce::String& top, const juce::String& bottom, float width)
+void endLegends (juce::Graphics& g, const SlideSwitch& slide, const juce::String& top, const juce::String& bottom,
+                 float width)
 {
     const auto m0 = slide.thumbCentre (0);
     const auto m1 = slide.thumbCentre (1);
-    text (g, top, { m0.x - width / 2.0f, m0.y - 35.0f, width, 14.0f }, 11.0f, juce::Justification::centred, Deck::legend);
-    text (g, bottom, { m1.x - width / 2.0f, m1.y + 21.0f, width, 14.0f }, 11.0f, juce::Justification::centred, Deck::legend);
+    text (g, top, { m0.x - width / 2.0f, m0.y - 35.0f, width, 14.0f }, 11.0f, juce::Justification::centred,
+          Deck::legend);
+    text (g, bottom, { m1.x - width / 2.0f, m1.y + 21.0f, width, 14.0f }, 11.0f, juce::Justification::centred,
+          Deck::legend);
 }
 
 void shapeGlyphs (juce::Graphics& g, const SlideSwitch& slide)
@@ -168,7 +178,8 @@ void shapeGlyphs (juce::Graphics& g, const SlideSwitch& slide)
     g.strokePath (sine, stroke);
     g.strokePath (square, stroke);
 
-    text (g, "SHAPE", { (float) slide.getRight() + 5.0f, (float) (slide.getY() + slide.getHeight() / 2) - 7.0f, 90.0f, 14.0f },
+    text (g, "SHAPE",
+          { (float) slide.getRight() + 5.0f, (float) (slide.getY() + slide.getHeight() / 2) - 7.0f, 90.0f, 14.0f },
           12.0f, juce::Justification::centred, Deck::legend);
 }
 

@@ -6,72 +6,72 @@ using Deck::dir;
 
 namespace
 {
-    juce::Font fontFor (const juce::Typeface::Ptr& typeface, float height)
-    {
-       #if JUCE_MAJOR_VERSION >= 8
-        return juce::Font (juce::FontOptions (typeface).withHeight (height));
-       #else
-        return juce::Font (typeface).withHeight (height);
-       #endif
-    }
+juce::Font fontFor (const juce::Typeface::Ptr& typeface, float height)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::Font (juce::FontOptions (typeface).withHeight (height));
+#else
+    return juce::Font (typeface).withHeight (height);
+#endif
+}
 
-    //==============================================================================
-    /** Segment patterns of the readout from '&' (38) to 'Z' (90); 0 where a character has none. */
-    constexpr std::array<std::uint16_t, 'Z' - '&' + 1> segmentMasks {
-        0x2559, // &
-        0x0400, // '
-        0x2400, // (
-        0x0900, // )
-        0x0000, // *
-        0x0000, // +
-        0x0000, // ,
-        0x00C0, // -
-        0x0008, // .
-        0x0C00, // /
-        0x0C3F, // 0
-        0x0406, // 1
-        0x00DB, // 2
-        0x008F, // 3
-        0x00E6, // 4
-        0x00ED, // 5
-        0x00FD, // 6
-        0x0007, // 7
-        0x00FF, // 8
-        0x00EF, // 9
-        0x0000, // :
-        0x0000, // ;
-        0x0000, // <
-        0x0000, // =
-        0x0000, // >
-        0x0000, // ?
-        0x0000, // @
-        0x00F7, // A
-        0x128F, // B
-        0x0039, // C
-        0x120F, // D
-        0x0079, // E
-        0x0071, // F
-        0x00BD, // G
-        0x00F6, // H
-        0x1209, // I
-        0x001E, // J
-        0x2470, // K
-        0x0038, // L
-        0x0536, // M
-        0x2136, // N
-        0x003F, // O
-        0x00F3, // P
-        0x203F, // Q
-        0x20F3, // R
-        0x00ED, // S
-        0x1201, // T
-        0x003E, // U
-        0x0C30, // V
-        0x2836, // W
-        0x2D00, // X
-        0x1500, // Y
-        0x0C09, // Z
-    };
+//==============================================================================
+/** Segment patterns of the readout from '&' (38) to 'Z' (90); 0 where a character has none. */
+constexpr std::array<std::uint16_t, 'Z' - '&' + 1> segmentMasks {
+    0x2559, // &
+    0x0400, // '
+    0x2400, // (
+    0x0900, // )
+    0x0000, // *
+    0x0000, // +
+    0x0000, // ,
+    0x00C0, // -
+    0x0008, // .
+    0x0C00, // /
+    0x0C3F, // 0
+    0x0406, // 1
+    0x00DB, // 2
+    0x008F, // 3
+    0x00E6, // 4
+    0x00ED, // 5
+    0x00FD, // 6
+    0x0007, // 7
+    0x00FF, // 8
+    0x00EF, // 9
+    0x0000, // :
+    0x0000, // ;
+    0x0000, // <
+    0x0000, // =
+    0x0000, // >
+    0x0000, // ?
+    0x0000, // @
+    0x00F7, // A
+    0x128F, // B
+    0x0039, // C
+    0x120F, // D
+    0x0079, // E
+    0x0071, // F
+    0x00BD, // G
+    0x00F6, // H
+    0x1209, // I
+    0x001E, // J
+    0x2470, // K
+    0x0038, // L
+    0x0536, // M
+    0x2136, // N
+    0x003F, // O
+    0x00F3, // P
+    0x203F, // Q
+    0x20F3, // R
+    0x00ED, // S
+    0x1201, // T
+    0x003E, // U
+    0x0C30, // V
+    0x2836, // W
+    0x2D00, // X
+    0x1500, // Y
+    0x0C09, // Z
+};
 } // namespace
 
 //==============================================================================
@@ -203,22 +203,22 @@ void DeckLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bo
         const auto X = (L + R) / 2.0f;
         const auto mask = fourteenSegmentMask (character.getAndAdvance());
 
-        const std::array<juce::Line<float>, 14> segments {{
-            { L + gap, top, R - gap, top },                                       // top bar
-            { R, top + gap, R, mid - gap },                                       // upper right
-            { R, mid + gap, R, bottom - gap },                                    // lower right
-            { L + gap, bottom, R - gap, bottom },                                 // bottom bar
-            { L, mid + gap, L, bottom - gap },                                    // lower left
-            { L, top + gap, L, mid - gap },                                       // upper left
-            { L + gap, mid, X - 0.6f * gap, mid },                                // middle bar, left half
-            { X + 0.6f * gap, mid, R - gap, mid },                                // middle bar, right half
-            { L + 1.3f * gap, top + 1.3f * gap, X - 0.8f * gap, mid - 1.1f * gap },       // upper-left diagonal
-            { X, top + gap, X, mid - gap },                                       // upper centre
-            { R - 1.3f * gap, top + 1.3f * gap, X + 0.8f * gap, mid - 1.1f * gap },       // upper-right diagonal
-            { X - 0.8f * gap, mid + 1.1f * gap, L + 1.3f * gap, bottom - 1.3f * gap },    // lower-left diagonal
-            { X, mid + gap, X, bottom - gap },                                    // lower centre
-            { X + 0.8f * gap, mid + 1.1f * gap, R - 1.3f * gap, bottom - 1.3f * gap },    // lower-right diagonal
-        }};
+        const std::array<juce::Line<float>, 14> segments { {
+            { L + gap, top, R - gap, top },                                            // top bar
+            { R, top + gap, R, mid - gap },                                            // upper right
+            { R, mid + gap, R, bottom - gap },                                         // lower right
+            { L + gap, bottom, R - gap, bottom },                                      // bottom bar
+            { L, mid + gap, L, bottom - gap },                                         // lower left
+            { L, top + gap, L, mid - gap },                                            // upper left
+            { L + gap, mid, X - 0.6f * gap, mid },                                     // middle bar, left half
+            { X + 0.6f * gap, mid, R - gap, mid },                                     // middle bar, right half
+            { L + 1.3f * gap, top + 1.3f * gap, X - 0.8f * gap, mid - 1.1f * gap },    // upper-left diagonal
+            { X, top + gap, X, mid - gap },                                            // upper centre
+            { R - 1.3f * gap, top + 1.3f * gap, X + 0.8f * gap, mid - 1.1f * gap },    // upper-right diagonal
+            { X - 0.8f * gap, mid + 1.1f * gap, L + 1.3f * gap, bottom - 1.3f * gap }, // lower-left diagonal
+            { X, mid + gap, X, bottom - gap },                                         // lower centre
+            { X + 0.8f * gap, mid + 1.1f * gap, R - 1.3f * gap, bottom - 1.3f * gap }, // lower-right diagonal
+        } };
 
         for (size_t bit = 0; bit < segments.size(); ++bit)
         {
@@ -265,8 +265,8 @@ void DeckLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     body.addEllipse (skirt);
     softShadow (g, body, 0.1f * r, 0.16f * r, 12, 0.85f);
 
-    g.setGradientFill ({ juce::Colour (0xFFFDFDFB), c.x - 0.6f * r, c.y - 0.7f * r,
-                         juce::Colour (0xFFA9AAA6), c.x + r, c.y + r, true });
+    g.setGradientFill ({ juce::Colour (0xFFFDFDFB), c.x - 0.6f * r, c.y - 0.7f * r, juce::Colour (0xFFA9AAA6), c.x + r,
+                         c.y + r, true });
     g.fillEllipse (skirt);
 
     const auto angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
@@ -295,8 +295,8 @@ void DeckLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xCC));
     g.drawEllipse ({ c.x - rc - 0.8f, c.y - rc - 0.2f, 2.0f * rc + 1.6f, 2.0f * rc + 1.6f }, 1.2f);
 
-    g.setGradientFill ({ juce::Colour (0xFF2C2C2C), c.x - 0.6f * rc, c.y - 0.7f * rc,
-                         juce::Colour (0xFF050505), c.x + rc, c.y + rc, true });
+    g.setGradientFill ({ juce::Colour (0xFF2C2C2C), c.x - 0.6f * rc, c.y - 0.7f * rc, juce::Colour (0xFF050505),
+                         c.x + rc, c.y + rc, true });
     g.fillEllipse (cap);
 
     g.setGradientFill ({ juce::Colours::white.withAlpha ((juce::uint8) 0x2E), c.x - 0.5f * rc, c.y - 0.6f * rc,

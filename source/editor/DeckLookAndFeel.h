@@ -10,21 +10,18 @@
 /** The panel's colours, shared by the artwork and every control. */
 namespace Deck
 {
-    inline const juce::Colour alu      { 0xFFFBFAF6 };
-    inline const juce::Colour blue     { 0xFF2B4FAE };
-    inline const juce::Colour blueDeep { 0xFF1D3A8C };
-    inline const juce::Colour legend   { 0xFFF4F3EE };
-    inline const juce::Colour ink      { 0xFF16161A };
-    inline const juce::Colour ledRed   { 0xFFFF2A1F };
-    inline const juce::Colour capBlue  { 0xFF9FC3E6 };
-    inline const juce::Colour capGrey  { 0xFFB9BCC0 };
-    inline const juce::Colour capRed   { 0xFFE0302A };
+inline const juce::Colour alu { 0xFFFBFAF6 };
+inline const juce::Colour blue { 0xFF2B4FAE };
+inline const juce::Colour blueDeep { 0xFF1D3A8C };
+inline const juce::Colour legend { 0xFFF4F3EE };
+inline const juce::Colour ink { 0xFF16161A };
+inline const juce::Colour ledRed { 0xFFFF2A1F };
+inline const juce::Colour capBlue { 0xFF9FC3E6 };
+inline const juce::Colour capGrey { 0xFFB9BCC0 };
+inline const juce::Colour capRed { 0xFFE0302A };
 
-    /** Direction of an angle measured clockwise from twelve o'clock; y grows downwards. */
-    [[nodiscard]] inline juce::Point<float> dir (float angle) noexcept
-    {
-        return { std::sin (angle), -std::cos (angle) };
-    }
+/** Direction of an angle measured clockwise from twelve o'clock; y grows downwards. */
+[[nodiscard]] inline juce::Point<float> dir (float angle) noexcept { return { std::sin (angle), -std::cos (angle) }; }
 } // namespace Deck
 
 //==============================================================================
@@ -68,8 +65,8 @@ public:
                      const juce::Rectangle<float>& body) override;
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     juce::Font getPopupMenuFont() override;
-    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
-                       int buttonW, int buttonH, juce::ComboBox&) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
+                       int buttonH, juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;

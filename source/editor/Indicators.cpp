@@ -18,8 +18,8 @@ void Led::paint (juce::Graphics& g)
 
     if (level > 0.05f)
     {
-        g.setGradientFill ({ Deck::ledRed.withAlpha (level * 0.6f), c.x, c.y,
-                             Deck::ledRed.withAlpha (0.0f), c.x + 18.0f, c.y, true });
+        g.setGradientFill (
+            { Deck::ledRed.withAlpha (level * 0.6f), c.x, c.y, Deck::ledRed.withAlpha (0.0f), c.x + 18.0f, c.y, true });
         g.fillEllipse (c.x - 18.0f, c.y - 18.0f, 36.0f, 36.0f);
     }
 
@@ -27,8 +27,8 @@ void Led::paint (juce::Graphics& g)
     g.fillEllipse (c.x - 6.0f, c.y - 6.0f, 12.0f, 12.0f);
 
     const auto lensColour = juce::Colour (0xFF4A0C08).interpolatedWith (Deck::ledRed, level);
-    g.setGradientFill ({ lensColour.brighter (0.3f + 0.7f * level), c.x - 1.35f, c.y - 1.8f,
-                         lensColour.darker (0.5f), c.x + lens, c.y + lens, true });
+    g.setGradientFill ({ lensColour.brighter (0.3f + 0.7f * level), c.x - 1.35f, c.y - 1.8f, lensColour.darker (0.5f),
+                         c.x + lens, c.y + lens, true });
     g.fillEllipse (c.x - lens, c.y - lens, 2.0f * lens, 2.0f * lens);
 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x73));
@@ -69,10 +69,7 @@ bool LevelMeter::Channel::isLit (int index) const noexcept
 }
 
 //==============================================================================
-LevelMeter::LevelMeter()
-{
-    setInterceptsMouseClicks (false, false);
-}
+LevelMeter::LevelMeter() { setInterceptsMouseClicks (false, false); }
 
 void LevelMeter::setLevels (float inputPeak, float outputPeak)
 {
@@ -83,12 +80,14 @@ void LevelMeter::setLevels (float inputPeak, float outputPeak)
 
 namespace
 {
-    juce::Colour segmentColour (int index)
-    {
-        if (index <= 10) return juce::Colour (0xFF3EE05A);
-        if (index <= 15) return juce::Colour (0xFFFFB020);
-        return juce::Colour (0xFFFF3020);
-    }
+juce::Colour segmentColour (int index)
+{
+    if (index <= 10)
+        return juce::Colour (0xFF3EE05A);
+    if (index <= 15)
+        return juce::Colour (0xFFFFB020);
+    return juce::Colour (0xFFFF3020);
+}
 } // namespace
 
 void LevelMeter::paint (juce::Graphics& g)
@@ -97,7 +96,8 @@ void LevelMeter::paint (juce::Graphics& g)
     const auto sw = pitch - 3.0f;
     const auto& fonts = DeckFonts::get();
 
-    const std::array<std::pair<const char*, const Channel*>, 2> rows { { { "IN", &inChannel }, { "OUT", &outChannel } } };
+    const std::array<std::pair<const char*, const Channel*>, 2> rows { { { "IN", &inChannel },
+                                                                         { "OUT", &outChannel } } };
 
     for (size_t row = 0; row < rows.size(); ++row)
     {
@@ -119,7 +119,8 @@ void LevelMeter::paint (juce::Graphics& g)
             {
                 g.setColour (colour.withAlpha ((juce::uint8) 0x47));
                 g.fillRoundedRectangle ({ x - 2.0f, y - 2.0f, juce::jmax (sw + 4.0f, 0.0f), 16.0f }, 3.0f);
-                g.setGradientFill ({ colour.brighter (0.6f), x + sw / 2.0f, y, colour, x + sw / 2.0f, y + 12.0f, false });
+                g.setGradientFill (
+                    { colour.brighter (0.6f), x + sw / 2.0f, y, colour, x + sw / 2.0f, y + 12.0f, false });
                 g.fillRoundedRectangle ({ x, y, sw, 12.0f }, 1.5f);
                 g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x59));
             }
@@ -138,6 +139,7 @@ void LevelMeter::paint (juce::Graphics& g)
     g.setColour (Deck::legend.withAlpha ((juce::uint8) 0x99));
 
     for (const auto& [index, text] : { std::pair { 0, "-36" }, { 4, "-24" }, { 8, "-12" }, { 11, "-6" }, { 16, "0" } })
-        g.drawText (text, juce::Rectangle<float> { 38.0f + (float) index * pitch + sw / 2.0f - 13.0f, 41.0f, 26.0f, 9.0f },
+        g.drawText (text,
+                    juce::Rectangle<float> { 38.0f + (float) index * pitch + sw / 2.0f - 13.0f, 41.0f, 26.0f, 9.0f },
                     juce::Justification::centred, true);
 }

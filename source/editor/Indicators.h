@@ -22,10 +22,10 @@ public:
 [[nodiscard]] constexpr float ledThreshold (int index) noexcept
 {
     constexpr std::array<float, 18> t {
-        -36.0f, -33.0f, -30.0f, -27.0f, -24.0f, -21.0f, -18.0f, -15.0f, -12.0f,   // 3 dB steps
-        -10.0f,  -8.0f,  -6.0f,  -4.0f,                                           // 2 dB steps
-         -3.0f,  -2.0f,  -1.0f,   0.0f,                                           // 1 dB steps
-          2.0f,
+        -36.0f, -33.0f, -30.0f, -27.0f, -24.0f, -21.0f, -18.0f, -15.0f, -12.0f, // 3 dB steps
+        -10.0f, -8.0f,  -6.0f,  -4.0f,                                          // 2 dB steps
+        -3.0f,  -2.0f,  -1.0f,  0.0f,                                           // 1 dB steps
+        2.0f,
     };
     return t[(size_t) index];
 }

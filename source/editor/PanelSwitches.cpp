@@ -7,27 +7,26 @@ using Deck::dir;
 //==============================================================================
 ParamControl::ParamControl (juce::RangedAudioParameter& parameter)
     : param (parameter),
-      attachment (parameter,
-                  [this] (float newValue)
-                  {
-                      value = newValue;
-                      repaint();
-                  },
-                  nullptr)
+      attachment (
+          parameter,
+          [this] (float newValue) {
+              value = newValue;
+              repaint();
+          },
+          nullptr)
 {
     attachment.sendInitialUpdate();
 }
 
 ParamControl::~ParamControl() = default;
 
-void ParamControl::setValue (float newValue)
-{
-    attachment.setValueAsCompleteGesture (newValue);
-}
+void ParamControl::setValue (float newValue) { attachment.setValueAsCompleteGesture (newValue); }
 
 //==============================================================================
 SlideSwitch::SlideSwitch (juce::RangedAudioParameter& parameter, int numPositions, juce::Colour cap)
-    : ParamControl (parameter), positions (numPositions), capColour (cap)
+    : ParamControl (parameter),
+      positions (numPositions),
+      capColour (cap)
 {
 }
 
@@ -113,8 +112,8 @@ void SlideSwitch::paint (juce::Graphics& g)
     thumbPath.addRoundedRectangle (thumb, 2.5f);
     softShadow (g, thumbPath, 1.5f, 2.5f, 5, 0.7f);
 
-    g.setGradientFill ({ capColour.brighter (0.35f), thumb.getX(), thumb.getY(),
-                         capColour.darker (0.45f), thumb.getRight(), thumb.getBottom(), false });
+    g.setGradientFill ({ capColour.brighter (0.35f), thumb.getX(), thumb.getY(), capColour.darker (0.45f),
+                         thumb.getRight(), thumb.getBottom(), false });
     g.fillPath (thumbPath);
 
     for (auto y = thumb.getY() + 4.0f; y < thumb.getBottom() - 3.0f; y += 3.0f)
@@ -134,7 +133,8 @@ void SlideSwitch::paint (juce::Graphics& g)
 
 //==============================================================================
 Selector::Selector (juce::RangedAudioParameter& parameter, juce::Array<float> positionValues)
-    : ParamControl (parameter), values (std::move (positionValues))
+    : ParamControl (parameter),
+      values (std::move (positionValues))
 {
 }
 
@@ -204,8 +204,8 @@ void Selector::paint (juce::Graphics& g)
     const juce::PathStrokeType edge { 0.9f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
 
     // Skirt, with ridges that stay put
-    g.setGradientFill ({ juce::Colour (0xFFFCFCFA), c.x - r, c.y - r,
-                         juce::Colour (0xFFA2A39F), c.x + 1.2f * r, c.y + 1.2f * r, false });
+    g.setGradientFill ({ juce::Colour (0xFFFCFCFA), c.x - r, c.y - r, juce::Colour (0xFFA2A39F), c.x + 1.2f * r,
+                         c.y + 1.2f * r, false });
     g.fillPath (skirtPath);
 
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x1A));
@@ -231,8 +231,8 @@ void Selector::paint (juce::Graphics& g)
 
     // Centre cap
     const auto rc = 0.48f * r;
-    g.setGradientFill ({ juce::Colour (0xFF2E2E2E), c.x - 0.5f * rc, c.y - 0.6f * rc,
-                         juce::Colour (0xFF040404), c.x + rc, c.y + rc, true });
+    g.setGradientFill ({ juce::Colour (0xFF2E2E2E), c.x - 0.5f * rc, c.y - 0.6f * rc, juce::Colour (0xFF040404),
+                         c.x + rc, c.y + rc, true });
     g.fillEllipse (c.x - rc, c.y - rc, 2.0f * rc, 2.0f * rc);
 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x26));
@@ -240,12 +240,12 @@ void Selector::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-PowerRocker::PowerRocker (juce::RangedAudioParameter& parameter) : ParamControl (parameter) {}
-
-void PowerRocker::mouseDown (const juce::MouseEvent&)
+PowerRocker::PowerRocker (juce::RangedAudioParameter& parameter)
+    : ParamControl (parameter)
 {
-    setValue (value > 0.5f ? 0.0f : 1.0f);
 }
+
+void PowerRocker::mouseDown (const juce::MouseEvent&) { setValue (value > 0.5f ? 0.0f : 1.0f); }
 
 void PowerRocker::paint (juce::Graphics& g)
 {
@@ -258,8 +258,8 @@ void PowerRocker::paint (juce::Graphics& g)
 
     if (on)
     {
-        g.setGradientFill ({ juce::Colour (0x80FF2A14), 22.0f + bw / 2.0f, 22.0f + bh / 2.0f,
-                             juce::Colour (0x00FF2A14), 44.0f + bw, 22.0f + bh / 2.0f, true });
+        g.setGradientFill ({ juce::Colour (0x80FF2A14), 22.0f + bw / 2.0f, 22.0f + bh / 2.0f, juce::Colour (0x00FF2A14),
+                             44.0f + bw, 22.0f + bh / 2.0f, true });
         g.fillEllipse (-2.0f, 2.0f, bw + 48.0f, bh + 40.0f);
     }
 
@@ -268,7 +268,8 @@ void PowerRocker::paint (juce::Graphics& g)
     bezel.addRoundedRectangle (22.0f, 22.0f, bw, bh, 4.0f);
     softShadow (g, bezel, 2.0f, 3.0f, 6, 0.55f);
 
-    g.setGradientFill ({ juce::Colour (0xFF3C3C3C), 22.0f, 22.0f, juce::Colour (0xFF050505), 22.0f, 22.0f + bh, false });
+    g.setGradientFill (
+        { juce::Colour (0xFF3C3C3C), 22.0f, 22.0f, juce::Colour (0xFF050505), 22.0f, 22.0f + bh, false });
     g.fillPath (bezel);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x2E));
     g.drawLine (25.0f, 23.2f, bw + 19.0f, 23.2f, 1.0f);
@@ -276,14 +277,20 @@ void PowerRocker::paint (juce::Graphics& g)
     // Paddle
     if (on)
     {
-        juce::ColourGradient face { juce::Colour (0xFFFFB08A), 28.0f + pw / 2.0f, 28.0f + ph / 2.0f,
-                                    juce::Colour (0xFFD0180C), 28.0f + pw, 28.0f + ph, true };
+        juce::ColourGradient face { juce::Colour (0xFFFFB08A),
+                                    28.0f + pw / 2.0f,
+                                    28.0f + ph / 2.0f,
+                                    juce::Colour (0xFFD0180C),
+                                    28.0f + pw,
+                                    28.0f + ph,
+                                    true };
         face.addColour (0.35, juce::Colour (0xFFFF4A28));
         g.setGradientFill (face);
     }
     else
     {
-        g.setGradientFill ({ juce::Colour (0xFF8A1A12), 28.0f, 28.0f, juce::Colour (0xFF3A0604), 28.0f + pw, 28.0f + ph, false });
+        g.setGradientFill (
+            { juce::Colour (0xFF8A1A12), 28.0f, 28.0f, juce::Colour (0xFF3A0604), 28.0f + pw, 28.0f + ph, false });
     }
     g.fillRoundedRectangle (paddle, 2.5f);
 
@@ -314,7 +321,8 @@ void PowerRocker::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-StepButton::StepButton (bool pointsForward) : forward (pointsForward)
+StepButton::StepButton (bool pointsForward)
+    : forward (pointsForward)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
@@ -354,8 +362,8 @@ void StepButton::paint (juce::Graphics& g)
     const auto kw = juce::jmax (bw - 6.0f, 0.0f);
     const auto kh = juce::jmax (bh - 6.0f, 0.0f);
     const auto ky = pressed ? 6.0f : 5.0f;
-    g.setGradientFill ({ juce::Colour (pressed ? 0xFF151515 : 0xFF3A3A3A), 5.0f, ky,
-                         juce::Colour (0xFF050505), 5.0f, ky + kh, false });
+    g.setGradientFill ({ juce::Colour (pressed ? 0xFF151515 : 0xFF3A3A3A), 5.0f, ky, juce::Colour (0xFF050505), 5.0f,
+                         ky + kh, false });
     g.fillRoundedRectangle (5.0f, ky, kw, kh, 3.0f);
 
     const juce::Point<float> c { 5.0f + kw / 2.0f, ky + kh / 2.0f };

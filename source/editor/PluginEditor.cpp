@@ -8,21 +8,20 @@
 
 namespace
 {
-    // Both knob travels and the printed scales span this angle either side of twelve o'clock.
-    constexpr float knobHalfTravel = 2.45f;
-    constexpr double knobDragPixels = 240.0;
+// Both knob travels and the printed scales span this angle either side of twelve o'clock.
+constexpr float knobHalfTravel = 2.45f;
+constexpr double knobDragPixels = 240.0;
 
-    namespace ID = ParameterIDs;
+namespace ID = ParameterIDs;
 
-    constexpr float routingPosition (Routing routing)
-    {
-        return (float) choiceIndex (routing);
-    }
+constexpr float routingPosition (Routing routing) { return (float) choiceIndex (routing); }
 } // namespace
 
 //==============================================================================
 VornelEditor::VornelEditor (VornelProcessor& p)
-    : AudioProcessorEditor (p), processorRef (p), programBox (juce::String())
+    : AudioProcessorEditor (p),
+      processorRef (p),
+      programBox (juce::String())
 {
     setLookAndFeel (&deckLookAndFeel);
 
@@ -37,13 +36,19 @@ VornelEditor::VornelEditor (VornelProcessor& p)
     rateKnobA.slider.textFromValueFunction = rateText ('a', rateKnobA);
     rateKnobB.slider.textFromValueFunction = rateText ('b', rateKnobB);
 
-    syncSwitchA = std::make_unique<SlideSwitch> (parameterFor (VornelProcessor::phasorParameterID ('a', ID::Phasor::sync)), 2, Deck::capBlue);
-    shapeSwitchA = std::make_unique<SlideSwitch> (parameterFor (VornelProcessor::phasorParameterID ('a', ID::Phasor::shape)), 2, Deck::capGrey);
-    shapeSwitchB = std::make_unique<SlideSwitch> (parameterFor (VornelProcessor::phasorParameterID ('b', ID::Phasor::shape)), 2, Deck::capGrey);
+    syncSwitchA = std::make_unique<SlideSwitch> (
+        parameterFor (VornelProcessor::phasorParameterID ('a', ID::Phasor::sync)), 2, Deck::capBlue);
+    shapeSwitchA = std::make_unique<SlideSwitch> (
+        parameterFor (VornelProcessor::phasorParameterID ('a', ID::Phasor::shape)), 2, Deck::capGrey);
+    shapeSwitchB = std::make_unique<SlideSwitch> (
+        parameterFor (VornelProcessor::phasorParameterID ('b', ID::Phasor::shape)), 2, Deck::capGrey);
     sweepSwitchA = std::make_unique<SlideSwitch> (parameterFor (ID::aSweep), 2, Deck::capBlue);
     syncRevSwitch = std::make_unique<SlideSwitch> (parameterFor (ID::syncRev), 2, Deck::capRed);
     // The panel offers Stereo, Series and Dual In; Parallel has no position.
-    routingSelector = std::make_unique<Selector> (parameterFor (ID::routing), juce::Array<float> { routingPosition (Routing::stereo), routingPosition (Routing::series), routingPosition (Routing::dualIn) });
+    routingSelector = std::make_unique<Selector> (parameterFor (ID::routing),
+                                                  juce::Array<float> { routingPosition (Routing::stereo),
+                                                                       routingPosition (Routing::series),
+                                                                       routingPosition (Routing::dualIn) });
     sweepSelectorB = std::make_unique<Selector> (parameterFor (ID::bSweep), juce::Array<float> { 0.0f, 1.0f, 2.0f });
     powerSwitch = std::make_unique<PowerRocker> (parameterFor (ID::power));
 
@@ -53,11 +58,11 @@ VornelEditor::VornelEditor (VornelProcessor& p)
         addAndMakeVisible (control);
 
     for (int i = 0; i < processorRef.getNumPrograms(); ++i)
-        programBox.addItem (juce::String (i + 1).paddedLeft ('0', 2) + " " + processorRef.getProgramName (i).toUpperCase(), i + 1);
+        programBox.addItem (
+            juce::String (i + 1).paddedLeft ('0', 2) + " " + processorRef.getProgramName (i).toUpperCase(), i + 1);
 
     programBox.setSelectedId (processorRef.getCurrentProgram() + 1, juce::dontSendNotification);
-    programBox.onChange = [this]
-    {
+    programBox.onChange = [this] {
         processorRef.setCurrentProgram (programBox.getSelectedId() - 1);
         programBox.repaint();
     };
@@ -130,8 +135,7 @@ std::function<juce::String (double)> VornelEditor::rateText (char letter, Knob& 
 {
     const auto syncID = VornelProcessor::phasorParameterID (letter, ID::Phasor::sync);
 
-    return [this, syncID, &knob] (double value) -> juce::String
-    {
+    return [this, syncID, &knob] (double value) -> juce::String {
         if (rawValue (syncID) > 0.5f)
         {
             const auto proportion = (float) knob.slider.valueToProportionOfLength (value);
@@ -160,8 +164,9 @@ void VornelEditor::paint (juce::Graphics& g)
 
 void VornelEditor::resized()
 {
-    const auto place = [] (juce::Component& control, int centreX, int centreY, int width, int height)
-    { control.setBounds (centreX - width / 2, centreY - height / 2, width, height); };
+    const auto place = [] (juce::Component& control, int centreX, int centreY, int width, int height) {
+        control.setBounds (centreX - width / 2, centreY - height / 2, width, height);
+    };
 
     place (rateKnobA.slider, 150, 222, 104, 104);
     place (*syncSwitchA, 420, 222, 28, 66);

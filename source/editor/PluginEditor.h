@@ -13,8 +13,7 @@
 /** The hardware panel: every control placed and bound, the printed artwork baked once at
     twice the size, and a 33 ms timer that feeds the lamps, the meter and the program box.
 */
-class VornelEditor : public juce::AudioProcessorEditor,
-                     public juce::Timer
+class VornelEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     static constexpr int panelWidth = 1100;

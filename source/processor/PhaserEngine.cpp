@@ -15,10 +15,7 @@ constexpr double dryRampSeconds = 0.02;
 // Below this the colour stage is left out altogether.
 constexpr float colourThreshold = 0.0001f;
 
-[[nodiscard]] float magnitudeMax (float peak, float value) noexcept
-{
-    return std::max (peak, std::abs (value));
-}
+[[nodiscard]] float magnitudeMax (float peak, float value) noexcept { return std::max (peak, std::abs (value)); }
 
 /** A host's NaN, infinity or a level past +120 dBFS is a fault, not audio: it would reach the
     output through the dry path and leave the all-pass chains ringing for seconds.
@@ -51,7 +48,8 @@ void PhaserEngine::prepare (double sampleRate) noexcept
 
 void PhaserEngine::applySettings (Star& star, const PhasorInput& phasor, int stages, float opto, double bpm) noexcept
 {
-    const float rate = phasor.sync ? (float) ((bpm / 60.0) / TempoDivision::beats[(size_t) phasor.division]) : phasor.rateHz;
+    const float rate =
+        phasor.sync ? (float) ((bpm / 60.0) / TempoDivision::beats[(size_t) phasor.division]) : phasor.rateHz;
     // Written so that a NaN from a host's tempo lands on the slowest rate, not in the phase.
     const float clampedRate = rate > 40.0f ? 40.0f : (rate >= 0.001f ? rate : 0.001f);
     star.phaseInc = clampedRate / star.sampleRate;
@@ -114,7 +112,8 @@ std::array<float, 4> PhaserEngine::advanceSweeps (int aSweep, int bSweep, float 
 }
 
 //==============================================================================
-BlockMeters PhaserEngine::process (const EngineInput& input, const Transport& transport, float* left, float* right, int numSamples) noexcept
+BlockMeters PhaserEngine::process (const EngineInput& input, const Transport& transport, float* left, float* right,
+                                   int numSamples) noexcept
 {
     applySettings (starA, input.a, input.stages, input.opto, transport.bpm);
     applySettings (starB, input.b, input.stages, input.opto, transport.bpm);
@@ -139,8 +138,8 @@ BlockMeters PhaserEngine::process (const EngineInput& input, const Transport& tr
 }
 
 //==============================================================================
-PhaserEngine::SampleInput PhaserEngine::nextInput (const float* left, const float* right, int i, ColourStage& colourStage,
-                                                   float& inputPeak) noexcept
+PhaserEngine::SampleInput PhaserEngine::nextInput (const float* left, const float* right, int i,
+                                                   ColourStage& colourStage, float& inputPeak) noexcept
 {
     const float colour = colourSmooth.getNextValue();
     const float inGain = inGainSmooth.getNextValue();
@@ -164,8 +163,8 @@ PhaserEngine::SampleInput PhaserEngine::nextInput (const float* left, const floa
     return in;
 }
 
-void PhaserEngine::writeOutput (Routing routing, float* left, float* right, int i, const SampleInput& in, float wL, float wR,
-                                BlockMeters& meters) noexcept
+void PhaserEngine::writeOutput (Routing routing, float* left, float* right, int i, const SampleInput& in, float wL,
+                                float wR, BlockMeters& meters) noexcept
 {
     const float outGain = outGainSmooth.getNextValue();
     const float mix = mixSmooth.getNextValue();
@@ -195,7 +194,8 @@ float PhaserEngine::targetFor (Star& star, int voice, float position) noexcept
 }
 
 //==============================================================================
-BlockMeters PhaserEngine::processReference (const EngineInput& input, float* left, float* right, int numSamples) noexcept
+BlockMeters PhaserEngine::processReference (const EngineInput& input, float* left, float* right,
+                                            int numSamples) noexcept
 {
     const bool aOn = input.a.on;
     const bool bOn = input.b.on;
@@ -262,10 +262,7 @@ using lanes::Float4;
 using lanes::Mask4;
 using lanes::VoiceLanes;
 
-[[nodiscard]] Float4 load4 (const float* values) noexcept
-{
-    return Float4::load_aligned (values);
-}
+[[nodiscard]] Float4 load4 (const float* values) noexcept { return Float4::load_aligned (values); }
 
 /** The voices of one chunk for one routing. Lanes are A1, A2, B1, B2; a phasor that is off
     passes its input, and its lanes are not written back afterwards.
@@ -273,7 +270,8 @@ using lanes::VoiceLanes;
 template <Routing routing, int numStages>
 void runVoices (VoiceLanes& voices, PhaserEngine::Chunk& chunk, int length, bool aOn, bool bOn) noexcept
 {
-    const Mask4 on = Float4 { aOn ? 1.0f : 0.0f, aOn ? 1.0f : 0.0f, bOn ? 1.0f : 0.0f, bOn ? 1.0f : 0.0f } != Float4 (0.0f);
+    const Mask4 on =
+        Float4 { aOn ? 1.0f : 0.0f, aOn ? 1.0f : 0.0f, bOn ? 1.0f : 0.0f, bOn ? 1.0f : 0.0f } != Float4 (0.0f);
     const auto sL = [&chunk] (int n) { return chunk.input[n].sL; };
     const auto sR = [&chunk] (int n) { return chunk.input[n].sR; };
     float* wL = chunk.wet[0];
@@ -295,7 +293,8 @@ void runVoices (VoiceLanes& voices, PhaserEngine::Chunk& chunk, int length, bool
                 const int a = std::min (n, length - 1);
                 const Float4 x { sL (a), sR (a), y.get (0), y.get (1) };
                 const Float4 target = xsimd::select (aLanes, load4 (chunk.target[a]), load4 (chunk.target[n - 1]));
-                const Float4 feedback = xsimd::select (aLanes, load4 (chunk.feedback[a]), load4 (chunk.feedback[n - 1]));
+                const Float4 feedback =
+                    xsimd::select (aLanes, load4 (chunk.feedback[a]), load4 (chunk.feedback[n - 1]));
                 y = n < length ? voices.process<numStages> (x, target, feedback)
                                : voices.processLanes<numStages> (x, target, feedback, bLanes);
                 wL[n - 1] = y.get (2);
@@ -315,7 +314,8 @@ void runVoices (VoiceLanes& voices, PhaserEngine::Chunk& chunk, int length, bool
         else
             x = Float4 { sL (n), sR (n), sL (n), sR (n) };
 
-        const Float4 y = xsimd::select (on, voices.process<numStages> (x, load4 (chunk.target[n]), load4 (chunk.feedback[n])), x);
+        const Float4 y =
+            xsimd::select (on, voices.process<numStages> (x, load4 (chunk.target[n]), load4 (chunk.feedback[n])), x);
 
         if constexpr (routing == Routing::parallel)
         {
@@ -337,7 +337,8 @@ void runVoices (VoiceLanes& voices, PhaserEngine::Chunk& chunk, int length, bool
 }
 
 template <int numStages>
-void runVoices (Routing routing, VoiceLanes& voices, PhaserEngine::Chunk& chunk, int length, bool aOn, bool bOn) noexcept
+void runVoices (Routing routing, VoiceLanes& voices, PhaserEngine::Chunk& chunk, int length, bool aOn,
+                bool bOn) noexcept
 {
     switch (routing)
     {
@@ -375,7 +376,8 @@ BlockMeters PhaserEngine::processVector (const EngineInput& input, float* left, 
             }
             meters.positionA = positions[0];
             meters.positionB = positions[2];
-            chunk.input[n] = nextInput (left + start, right != nullptr ? right + start : nullptr, n, colourStage, meters.inputPeak);
+            chunk.input[n] =
+                nextInput (left + start, right != nullptr ? right + start : nullptr, n, colourStage, meters.inputPeak);
         }
 
         if (input.stages == 12)
@@ -384,7 +386,8 @@ BlockMeters PhaserEngine::processVector (const EngineInput& input, float* left, 
             runVoices<6> (input.routing, voices, chunk, length, input.a.on, input.b.on);
 
         for (int n = 0; n < length; ++n)
-            writeOutput (input.routing, left, right, start + n, chunk.input[n], chunk.wet[0][n], chunk.wet[1][n], meters);
+            writeOutput (input.routing, left, right, start + n, chunk.input[n], chunk.wet[0][n], chunk.wet[1][n],
+                         meters);
     }
 
     const bool firstVoicesOnly = foldsBothSides (input.routing);

@@ -48,7 +48,8 @@ struct PhaserEngine
     /** One block in place. `right` may be null: the right lane is then computed from the
         left input and folded into the left channel.
     */
-    BlockMeters process (const EngineInput& input, const Transport& transport, float* left, float* right, int numSamples) noexcept;
+    BlockMeters process (const EngineInput& input, const Transport& transport, float* left, float* right,
+                         int numSamples) noexcept;
 
     static void applySettings (Star& star, const PhasorInput& phasor, int stages, float opto, double bpm) noexcept;
     static void alignPhase (Star& star, const PhasorInput& phasor, bool isPlaying, double ppq) noexcept;
@@ -86,8 +87,10 @@ private:
     BlockMeters processVector (const EngineInput& input, float* left, float* right, int numSamples) noexcept;
 
     // The steps both paths share, sample by sample.
-    [[nodiscard]] SampleInput nextInput (const float* left, const float* right, int i, ColourStage& colourStage, float& inputPeak) noexcept;
-    void writeOutput (Routing routing, float* left, float* right, int i, const SampleInput& in, float wL, float wR, BlockMeters& meters) noexcept;
+    [[nodiscard]] SampleInput nextInput (const float* left, const float* right, int i, ColourStage& colourStage,
+                                         float& inputPeak) noexcept;
+    void writeOutput (Routing routing, float* left, float* right, int i, const SampleInput& in, float wL, float wR,
+                      BlockMeters& meters) noexcept;
     [[nodiscard]] static float targetFor (Star& star, int voice, float position) noexcept;
 };
 

@@ -8,10 +8,7 @@
 
 namespace
 {
-float decibelGain (float decibels) noexcept
-{
-    return juce::Decibels::decibelsToGain (decibels, -100.0f);
-}
+float decibelGain (float decibels) noexcept { return juce::Decibels::decibelsToGain (decibels, -100.0f); }
 } // namespace
 
 //==============================================================================
@@ -26,8 +23,8 @@ VornelProcessor::VornelProcessor()
     namespace ID = ParameterIDs;
     const auto raw = [this] (const char* id) { return parameterState.getRawParameterValue (id); };
     global = { raw (ID::routing), raw (ID::stages), raw (ID::aSweep), raw (ID::bSweep), raw (ID::syncRev),
-               raw (ID::opto), raw (ID::colour), raw (ID::mix), raw (ID::output), raw (ID::bypass),
-               raw (ID::power), raw (ID::inVol), raw (ID::outVol) };
+               raw (ID::opto),    raw (ID::colour), raw (ID::mix),    raw (ID::output), raw (ID::bypass),
+               raw (ID::power),   raw (ID::inVol),  raw (ID::outVol) };
 }
 
 VornelProcessor::~VornelProcessor() = default;
@@ -38,7 +35,8 @@ VornelProcessor::PhasorParameters VornelProcessor::phasorParameters (char letter
         return parameterState.getRawParameterValue (phasorParameterID (letter, suffix));
     };
     namespace ID = ParameterIDs::Phasor;
-    return { raw (ID::on), raw (ID::rate), raw (ID::sync), raw (ID::shape), raw (ID::depth), raw (ID::centre),
+    return { raw (ID::on),       raw (ID::rate),  raw (ID::sync),
+             raw (ID::shape),    raw (ID::depth), raw (ID::centre),
              raw (ID::feedback), raw (ID::blend), parameterState.getParameter (phasorParameterID (letter, ID::rate)) };
 }
 
@@ -96,10 +94,7 @@ PhasorInput VornelProcessor::phasorInput (char letter) const noexcept
     return phasor;
 }
 
-int VornelProcessor::stagesSetting() const noexcept
-{
-    return global.stages->load() > 0.5f ? 12 : 6;
-}
+int VornelProcessor::stagesSetting() const noexcept { return global.stages->load() > 0.5f ? 12 : 6; }
 
 void VornelProcessor::updateStarSettings (Star& star, char letter, double bpm)
 {
@@ -182,7 +177,4 @@ void VornelProcessor::publish (const BlockMeters& meters, bool aOn, bool bOn) no
 }
 
 //==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new VornelProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new VornelProcessor(); }

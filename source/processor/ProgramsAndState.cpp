@@ -61,7 +61,8 @@ void VornelProcessor::setCurrentProgram (int index)
         // Last, so the knob lands where the sync switch already reads it: a synced rate is a
         // division index placed on the knob's seventh-steps, a free one a rate in Hz.
         if (phasor.sync)
-            applyNormalisedValue (phasorParameterID (letter, ID::Phasor::rate), TempoDivision::normalisedOf (phasor.rate));
+            applyNormalisedValue (phasorParameterID (letter, ID::Phasor::rate),
+                                  TempoDivision::normalisedOf (phasor.rate));
         else
             applyProgramValue (phasorParameterID (letter, ID::Phasor::rate), phasor.rate);
     }

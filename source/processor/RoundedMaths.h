@@ -33,12 +33,6 @@
     return (float) std::exp ((double) exponent * std::log ((double) base));
 }
 
-[[nodiscard]] inline float roundedTan (float x) noexcept
-{
-    return (float) std::tan ((double) x);
-}
+[[nodiscard]] inline float roundedTan (float x) noexcept { return (float) std::tan ((double) x); }
 
-[[nodiscard]] inline float roundedCos (float x) noexcept
-{
-    return (float) std::cos ((double) x);
-}
+[[nodiscard]] inline float roundedCos (float x) noexcept { return (float) std::cos ((double) x); }

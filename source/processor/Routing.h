@@ -17,7 +17,4 @@ enum class Routing
     return index >= 1 && index <= 3 ? static_cast<Routing> (index) : Routing::series;
 }
 
-[[nodiscard]] constexpr int choiceIndex (Routing routing) noexcept
-{
-    return static_cast<int> (routing);
-}
+[[nodiscard]] constexpr int choiceIndex (Routing routing) noexcept { return static_cast<int> (routing); }

@@ -142,7 +142,7 @@ private:
     {
         const auto& a = optos[0];
         const auto& b = optos[1];
-        return a.state == b.state && a.amount == b.amount && a.riseCoeff == b.riseCoeff
-               && a.fallCoeff == b.fallCoeff && a.sampleRate == b.sampleRate;
+        return a.state == b.state && a.amount == b.amount && a.riseCoeff == b.riseCoeff && a.fallCoeff == b.fallCoeff &&
+               a.sampleRate == b.sampleRate;
     }
 };

@@ -108,7 +108,8 @@ struct VoiceLanes
         for (int i = 0; i < PhaserCore::maxStages; ++i)
         {
             inState[i] = { cores[0]->inState[i], cores[1]->inState[i], cores[2]->inState[i], cores[3]->inState[i] };
-            outState[i] = { cores[0]->outState[i], cores[1]->outState[i], cores[2]->outState[i], cores[3]->outState[i] };
+            outState[i] = { cores[0]->outState[i], cores[1]->outState[i], cores[2]->outState[i],
+                            cores[3]->outState[i] };
         }
     }
 

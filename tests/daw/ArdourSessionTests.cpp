@@ -67,7 +67,8 @@ std::unique_ptr<VornelProcessor> expectedFor (const Case& c)
     for (const auto& edit : c.edits)
     {
         auto& parameter = parameterOf (*processor, edit.id);
-        const auto value = juce::String (c.format) == "VST3" ? edit.normalised : parameter.convertTo0to1 (plainFor (*processor, edit));
+        const auto value =
+            juce::String (c.format) == "VST3" ? edit.normalised : parameter.convertTo0to1 (plainFor (*processor, edit));
         parameter.setValueNotifyingHost (value);
     }
     return processor;
@@ -103,10 +104,7 @@ std::map<juce::String, juce::String> savedValuesInside (const juce::MemoryBlock&
     return {};
 }
 
-juce::String lua (const juce::String& s)
-{
-    return "\"" + s.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
-}
+juce::String lua (const juce::String& s) { return "\"" + s.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\""; }
 
 class ArdourSession : public testing::Test
 {
@@ -129,7 +127,9 @@ protected:
         // HOME the shell's first start still misses the bundle, so the session is made again.
         for (int attempt = 0; attempt < 3 && ! created.contains ("ORVALIS created"); ++attempt)
         {
-            const auto scanned = run ({ "/usr/lib/ardour7/ardour-vst3-scanner", "-f", home.getChildFile (".vst3/Orvalis.vst3").getFullPathName() }, {});
+            const auto scanned = run ({ "/usr/lib/ardour7/ardour-vst3-scanner", "-f",
+                                        home.getChildFile (".vst3/Orvalis.vst3").getFullPathName() },
+                                      {});
             ASSERT_TRUE (scanned.contains ("Found Plugin: Orvalis")) << scanned;
             sessionDir.deleteRecursively();
             created = run ({ "ardour7-lua", ORVALIS_DAW_SCRIPT }, { "ORVALIS_PHASE=create" });
@@ -158,7 +158,8 @@ protected:
         juce::String text = "local all = { " + programs.joinIntoString (", ") + " }\nreturn {\n";
         for (const auto& c : cases)
         {
-            text << "  { format = " << lua (c.format) << ", program = " << lua (c.program) << ", allPrograms = all, edits = {";
+            text << "  { format = " << lua (c.format) << ", program = " << lua (c.program)
+                 << ", allPrograms = all, edits = {";
             for (const auto& edit : c.edits)
                 text << " { id = " << lua (edit.id) << ", index = " << indexOf (reference, edit.id)
                      << ", normalised = " << juce::String (edit.normalised, 9)
@@ -174,7 +175,8 @@ protected:
     static juce::String run (const juce::StringArray& command, const juce::StringArray& environment)
     {
         juce::StringArray args { "/usr/bin/env", "HOME=" + home.getFullPathName(), "LD_LIBRARY_PATH=/usr/lib/ardour7",
-                                 "ORVALIS_SESSION_DIR=" + sessionDir.getFullPathName(), "ORVALIS_CASES=" + casesFile.getFullPathName() };
+                                 "ORVALIS_SESSION_DIR=" + sessionDir.getFullPathName(),
+                                 "ORVALIS_CASES=" + casesFile.getFullPathName() };
         args.addArray (environment);
         args.addArray (command);
         juce::ChildProcess process;
@@ -190,7 +192,8 @@ protected:
     /** The placeholder regions' files get a signal, written while no session is open. */
     static void fillInputRegions()
     {
-        const auto files = sessionDir.getChildFile ("interchange").findChildFiles (juce::File::findFiles, true, "*.wav");
+        const auto files =
+            sessionDir.getChildFile ("interchange").findChildFiles (juce::File::findFiles, true, "*.wav");
         ASSERT_FALSE (files.isEmpty());
         for (const auto& file : files)
         {
@@ -200,7 +203,8 @@ protected:
 
             ASSERT_TRUE (file.deleteFile());
             juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 32, {}, 0));
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 32, {}, 0));
             ASSERT_NE (writer, nullptr);
             ASSERT_TRUE (writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples()));
         }
@@ -239,7 +243,10 @@ protected:
             if (processor->getStringAttribute ("type") == "lv2")
             {
                 auto* lv2 = processor->getChildByName ("lv2");
-                const auto stateFile = sessionDir.getChildFile ("plugins").getChildFile (processor->getStringAttribute ("id")).getChildFile (lv2->getStringAttribute ("state-dir")).getChildFile ("state.ttl");
+                const auto stateFile = sessionDir.getChildFile ("plugins")
+                                           .getChildFile (processor->getStringAttribute ("id"))
+                                           .getChildFile (lv2->getStringAttribute ("state-dir"))
+                                           .getChildFile ("state.ttl");
                 const auto turtle = stateFile.loadFileAsString();
                 const auto key = turtle.indexOf (":StateString>");
                 const auto open = turtle.indexOfChar (key, '"');
@@ -257,11 +264,14 @@ protected:
     static std::map<juce::String, float> shownByArdour (int index)
     {
         std::map<juce::String, float> shown;
-        const auto prefix = "ORVALIS shown " + juce::String (cases[(size_t) index].format) + "-" + juce::String (index + 1) + " ";
+        const auto prefix =
+            "ORVALIS shown " + juce::String (cases[(size_t) index].format) + "-" + juce::String (index + 1) + " ";
         for (const auto& line : juce::StringArray::fromLines (played))
             if (line.startsWith (prefix))
-                for (const auto& pair : juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (prefix, false, false), "|", ""))
-                    shown[pair.upToLastOccurrenceOf ("=", false, false)] = pair.fromLastOccurrenceOf ("=", false, false).getFloatValue();
+                for (const auto& pair :
+                     juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (prefix, false, false), "|", ""))
+                    shown[pair.upToLastOccurrenceOf ("=", false, false)] =
+                        pair.fromLastOccurrenceOf ("=", false, false).getFloatValue();
         return shown;
     }
 
@@ -275,8 +285,10 @@ protected:
 TEST_F (ArdourSession, ListsEveryFactoryProgramAsAPreset)
 {
     for (size_t i = 0; i < cases.size(); ++i)
-        EXPECT_TRUE (played.contains ("ORVALIS presets " + juce::String (cases[i].format) + "-" + juce::String ((int) i + 1) + " 30"))
-            << cases[i].format << " track " << i + 1 << "\n" << played;
+        EXPECT_TRUE (played.contains ("ORVALIS presets " + juce::String (cases[i].format) + "-" +
+                                      juce::String ((int) i + 1) + " 30"))
+            << cases[i].format << " track " << i + 1 << "\n"
+            << played;
 }
 
 TEST_F (ArdourSession, AReopenedSessionHoldsTheProgramWithTheEditsOnTop)
@@ -330,7 +342,9 @@ TEST_F (ArdourSession, BouncesFiniteAudioAfterReopening)
     {
         if (! line.startsWith ("ORVALIS bounced "))
             continue;
-        const juce::File file (line.fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false));
+        const juce::File file (line.fromFirstOccurrenceOf (" ", false, false)
+                                   .fromFirstOccurrenceOf (" ", false, false)
+                                   .fromFirstOccurrenceOf (" ", false, false));
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         ASSERT_NE (reader, nullptr) << file.getFullPathName();
         juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);

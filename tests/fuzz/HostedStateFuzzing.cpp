@@ -67,12 +67,16 @@ void mutate (juce::MemoryBlock& input, juce::Random& random)
     switch (random.nextInt (7))
     {
         case 0: bytes[anywhere()] ^= (unsigned char) (1 << random.nextInt (8)); break;
-        case 1: bytes[anywhere()] = (unsigned char) std::array<int, 6> { 0, 0xff, 0x7f, 0x80, '-', '.' }[(size_t) random.nextInt (6)]; break;
+        case 1:
+            bytes[anywhere()] =
+                (unsigned char) std::array<int, 6> { 0, 0xff, 0x7f, 0x80, '-', '.' }[(size_t) random.nextInt (6)];
+            break;
         case 2:
         {
             // A length where our block keeps its own (offset 4) or where the VST3 client keeps
             // its trailer's (the 8 bytes before the 15-character name), else anywhere.
-            const auto value = oddLengths[(size_t) random.nextInt ((int) oddLengths.size())] + (std::uint64_t) random.nextInt (3);
+            const auto value =
+                oddLengths[(size_t) random.nextInt ((int) oddLengths.size())] + (std::uint64_t) random.nextInt (3);
             const int places[] { 1 + 4, size - 15 - 8, anywhere() };
             const auto at = places[random.nextInt (3)];
             if (at >= 1 && at + 8 <= size)

@@ -60,9 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto actual = plainValues (reloaded);
     for (size_t i = 0; i < expected.size(); ++i)
         if (actual[i] != expected[i])
-            std::fprintf (stderr, "parameter %d: saved %.9g, restored %.9g\n", (int) i, (double) expected[i], (double) actual[i]);
+            std::fprintf (stderr, "parameter %d: saved %.9g, restored %.9g\n", (int) i, (double) expected[i],
+                          (double) actual[i]);
     if (actual != expected)
-        std::fprintf (stderr, "saved: %s\n", juce::String::fromUTF8 ((const char*) saved.getData() + 8, (int) saved.getSize() - 9).toRawUTF8());
+        std::fprintf (
+            stderr, "saved: %s\n",
+            juce::String::fromUTF8 ((const char*) saved.getData() + 8, (int) saved.getSize() - 9).toRawUTF8());
     require (actual == expected, "a saved state restores to other values");
     require (reloaded.getCurrentProgram() == processor.getCurrentProgram(), "a saved state restores another program");
     return 0;

@@ -206,9 +206,11 @@ juce::AudioBuffer<float> readInput (const juce::File& file, double& sampleRate)
     if (reader == nullptr)
         fail ("cannot read " + file.getFullPathName() + ": not a WAV, FLAC, AIFF or Ogg Vorbis file", 3);
     if (reader->numChannels < 1 || reader->numChannels > 2)
-        fail ("cannot read " + file.getFullPathName() + ": " + juce::String (reader->numChannels)
-                  + " channels; the effect takes mono or stereo", 3);
-    if (reader->sampleRate < 8000.0 || reader->sampleRate > 384000.0 || reader->lengthInSamples > std::numeric_limits<int>::max() / 2)
+        fail ("cannot read " + file.getFullPathName() + ": " + juce::String (reader->numChannels) +
+                  " channels; the effect takes mono or stereo",
+              3);
+    if (reader->sampleRate < 8000.0 || reader->sampleRate > 384000.0 ||
+        reader->lengthInSamples > std::numeric_limits<int>::max() / 2)
         fail ("cannot read " + file.getFullPathName() + ": unsupported sample rate or length", 3);
 
     sampleRate = reader->sampleRate;
@@ -261,8 +263,8 @@ void writeAudio (const juce::File& target, const juce::AudioBuffer<float>& audio
         std::unique_ptr<juce::AudioFormatWriter> writer (
             format->createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
         if (writer == nullptr)
-            fail ("cannot write " + target.getFileName() + ": " + format->getFormatName() + " does not take "
-                  + juce::String (bits) + "-bit audio at " + juce::String (sampleRate) + " Hz");
+            fail ("cannot write " + target.getFileName() + ": " + format->getFormatName() + " does not take " +
+                  juce::String (bits) + "-bit audio at " + juce::String (sampleRate) + " Hz");
         stream.release(); // the writer owns it now, and finishes the file when it goes
         if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
             fail ("cannot write " + target.getFileName() + ": the encoder failed");
@@ -318,7 +320,10 @@ void listParameters()
 class ProgressBar
 {
 public:
-    explicit ProgressBar (bool show) : visible (show) {}
+    explicit ProgressBar (bool show)
+        : visible (show)
+    {
+    }
     ~ProgressBar()
     {
         if (visible && shown >= 0)
@@ -380,11 +385,12 @@ int run (const juce::StringArray& args)
     if (! options.explicitBits && ! format->getPossibleBitDepths().contains (32))
         options.bits = 24;
     if (! format->getPossibleBitDepths().contains (options.bits))
-        fail ("cannot write " + options.output.getFileName() + ": " + format->getFormatName() + " holds only "
-              + juce::String (format->getPossibleBitDepths().getLast()) + "-bit audio or less");
+        fail ("cannot write " + options.output.getFileName() + ": " + format->getFormatName() + " holds only " +
+              juce::String (format->getPossibleBitDepths().getLast()) + "-bit audio or less");
     if (! options.demo && sameFile (options.input, options.output))
         fail ("OUTPUT is the same file as INPUT; choose another name");
-    if (options.spectrogram != juce::File() && (options.spectrogram == options.output || (! options.demo && sameFile (options.spectrogram, options.input))))
+    if (options.spectrogram != juce::File() &&
+        (options.spectrogram == options.output || (! options.demo && sameFile (options.spectrogram, options.input))))
         fail ("the spectrogram must not replace the input or the output");
 
     double sampleRate = 48000.0;
@@ -393,7 +399,8 @@ int run (const juce::StringArray& args)
         fail ("--mono-out needs a mono input: the effect runs mono to mono, mono to stereo or stereo to stereo");
 
     // Only for a person watching: logs and pipes get the result lines alone.
-    ProgressBar progress (! options.quiet && isatty (STDERR_FILENO) != 0 && input.getNumSamples() > (int) (5.0 * sampleRate));
+    ProgressBar progress (! options.quiet && isatty (STDERR_FILENO) != 0 &&
+                          input.getNumSamples() > (int) (5.0 * sampleRate));
     const auto output = orvalis::render::process (input, sampleRate, options.settings, std::ref (progress));
 
     writeAudio (options.output, output, sampleRate, options.bits);

@@ -15,7 +15,10 @@ class SimulatedPlayHead final : public juce::AudioPlayHead
 {
 public:
     SimulatedPlayHead (double bpmToUse, double startPpq, bool isPlaying, double rate)
-        : bpm (bpmToUse), ppqAtStart (startPpq), playing (isPlaying), sampleRate (rate)
+        : bpm (bpmToUse),
+          ppqAtStart (startPpq),
+          playing (isPlaying),
+          sampleRate (rate)
     {
     }
 
@@ -141,7 +144,8 @@ namespace
 class SawTable
 {
 public:
-    SawTable (double frequency, double sampleRate) : table (size + 1)
+    SawTable (double frequency, double sampleRate)
+        : table (size + 1)
     {
         const auto harmonics = (int) (sampleRate * 0.5 / frequency);
         for (int i = 0; i < size; ++i)
@@ -289,7 +293,8 @@ juce::Image spectrogram (const juce::AudioBuffer<float>& audio, double sampleRat
     {
         if (hz > topHz)
             break;
-        const auto y = plot.getBottom() - (int) std::lround (std::log (hz / lowestHz) / std::log (topHz / lowestHz) * plot.getHeight());
+        const auto y = plot.getBottom() -
+                       (int) std::lround (std::log (hz / lowestHz) / std::log (topHz / lowestHz) * plot.getHeight());
         g.drawHorizontalLine (y, (float) plot.getX() - 5.0f, (float) plot.getX());
         const auto label = hz >= 1000.0 ? juce::String (hz / 1000.0) + "k" : juce::String ((int) hz);
         g.drawText (label, plot.getX() - 50, y - 8, 42, 16, juce::Justification::centredRight);
@@ -301,13 +306,15 @@ juce::Image spectrogram (const juce::AudioBuffer<float>& audio, double sampleRat
     {
         const auto x = plot.getX() + (int) std::lround (t / std::max (seconds, 1e-9) * plot.getWidth());
         g.drawVerticalLine (x, (float) plot.getBottom(), (float) plot.getBottom() + 5.0f);
-        g.drawText (juce::String (t, step < 1.0 ? 1 : 0), x - 30, plot.getBottom() + 7, 60, 16, juce::Justification::centred);
+        g.drawText (juce::String (t, step < 1.0 ? 1 : 0), x - 30, plot.getBottom() + 7, 60, 16,
+                    juce::Justification::centred);
     }
 
     g.drawText ("Time (s)", plot.getX(), height - 22, plot.getWidth(), 18, juce::Justification::centred);
     {
         juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, 14.0f, (float) plot.getCentreY()));
+        g.addTransform (
+            juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, 14.0f, (float) plot.getCentreY()));
         g.drawText ("Frequency (Hz)", -86, plot.getCentreY() - 8, 200, 16, juce::Justification::centred);
     }
 
