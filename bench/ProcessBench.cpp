@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <thread>
 
 namespace
 {
@@ -113,11 +114,15 @@ public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
+        {
             nsPerBlock[run.benchmark_name()] = run.GetAdjustedRealTime();
+            counters[run.benchmark_name()] = run.counters;
+        }
         ConsoleReporter::ReportRuns (runs);
     }
 
     std::map<std::string, double> nsPerBlock;
+    std::map<std::string, benchmark::UserCounters> counters;
 };
 } // namespace
 
@@ -166,10 +171,21 @@ int main (int argc, char** argv)
                          t.at (reference) / t.at (vector));
     }
 
-    for (const auto& [name, milliseconds] : t)
-        if (name.rfind ("renderOneMinute", 0) == 0)
-            std::printf ("render of 60 s stereo at 48 kHz, heaviest program: %.0f ms wall, %.1f x real time\n",
-                         milliseconds, 60000.0 / milliseconds);
+    const auto& counters = reporter.counters;
+    if (t.count ("streamTenMinutes/iterations:1/real_time") != 0)
+    {
+        const auto& c = counters.at ("streamTenMinutes/iterations:1/real_time");
+        std::printf ("render of 10 min stereo at 48 kHz, heaviest program, streamed to a WAV: %.1f x real time, "
+                     "peak resident memory %.0f MB\n",
+                     c.at ("x_realtime").value, c.at ("peak_MB").value);
+    }
+    if (t.count ("spectrogramOfAnHour/iterations:1/real_time") != 0)
+        std::printf ("spectrogram of 1 hour at 48 kHz: %.1f s\n",
+                     t.at ("spectrogramOfAnHour/iterations:1/real_time") / 1000.0);
+    const std::string oneJob = "batchOfFour/1/iterations:2/real_time", twoJobs = "batchOfFour/2/iterations:2/real_time";
+    if (t.count (oneJob) != 0 && t.count (twoJobs) != 0)
+        std::printf ("batch of 4 files on %u cores: -j 2 runs %.2f x as fast as -j 1\n",
+                     std::thread::hardware_concurrency(), t.at (oneJob) / t.at (twoJobs));
     for (const auto& [name, time] : t)
     {
         if (name.rfind ("bakeArtwork", 0) == 0)

@@ -42,12 +42,16 @@ add_library(OrvalisEngine STATIC ${ORVALIS_ENGINE_SOURCES})
 target_include_directories(OrvalisEngine PUBLIC ${PROJECT_SOURCE_DIR}/source)
 target_link_libraries(OrvalisEngine PUBLIC orvalis_juce OrvalisFonts orvalis_vector PRIVATE orvalis_warnings)
 
+# The renderer recognises the plug-in's VST3 presets by these.
+set(ORVALIS_MANUFACTURER_CODE Hlwm)
+set(ORVALIS_PLUGIN_CODE Orvl)
+
 juce_add_plugin(Orvalis
     PRODUCT_NAME "Orvalis"
     COMPANY_NAME "Hollowmere"
     VERSION 1.2.0
-    PLUGIN_MANUFACTURER_CODE Hlwm
-    PLUGIN_CODE Orvl
+    PLUGIN_MANUFACTURER_CODE ${ORVALIS_MANUFACTURER_CODE}
+    PLUGIN_CODE ${ORVALIS_PLUGIN_CODE}
     FORMATS VST3 Standalone LV2
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE

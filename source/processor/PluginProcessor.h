@@ -41,6 +41,11 @@ public:
     void changeProgramName (int index, const juce::String& newName) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Restores a saved state as setStateInformation does, and says whether the block was
+        one of ours; a tool that loads a state file must tell a foreign file from a good one.
+    */
+    [[nodiscard]] bool restoreState (const void* data, int sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================

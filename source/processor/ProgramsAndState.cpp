@@ -209,9 +209,14 @@ namespace
 
 void VornelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    (void) restoreState (data, sizeInBytes);
+}
+
+bool VornelProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto xml = xmlFromStateBlock (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterState.state.getType().toString()))
-        return;
+        return false;
 
     auto restored = juce::ValueTree::fromXml (*xml);
     currentProgram = (int) restored.getProperty ("program", 0);
@@ -251,4 +256,5 @@ void VornelProcessor::setStateInformation (const void* data, int sizeInBytes)
             value = 0.0f; // text that is not a number
         ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
     }
+    return true;
 }

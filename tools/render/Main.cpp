@@ -1,15 +1,16 @@
 // orvalis-render: runs audio files, or the built-in demo, through the effect offline.
 
+#include "Batch.h"
+#include "Pipeline.h"
 #include "Render.h"
+#include "StateFile.h"
 
 #include "processor/PluginProcessor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <iostream>
+#include <thread>
 
 #if JUCE_WINDOWS
  #include <io.h>
@@ -23,12 +24,15 @@ namespace
 {
 constexpr const char* usage =
     "usage: orvalis-render [options] INPUT OUTPUT\n"
+    "       orvalis-render [options] --out-dir DIR INPUT...\n"
     "       orvalis-render --demo [options] OUTPUT\n"
     "       orvalis-render --snapshot PNG [--program N|NAME] [--set ID=VALUE] [--scale 1|2]\n"
     "\n"
     "  --demo              render the built-in demo signal (8 s of stereo chords at 48 kHz) instead of INPUT\n"
     "  --program N|NAME    factory program by index (0-29) or name (case-insensitive)\n"
     "  --set ID=VALUE      set a parameter to a plain value in its own units (repeatable, after --program)\n"
+    "  --state FILE        start from a saved state: the plug-in's own (as the stand-alone app saves it)\n"
+    "                      or a .vstpreset; --set applies on top (not with --program)\n"
     "  --block N           host block size, 1..65536 (default 512)\n"
     "  --bpm X             simulate a host play head with tempo X\n"
     "  --playing           the simulated transport is running (with --bpm)\n"
@@ -37,6 +41,9 @@ constexpr const char* usage =
     "  --tail SECONDS      process this much silence after the input (default 0)\n"
     "  --bits 16|24|32     integer PCM, or 32-bit float (default: 32 for .wav, 24 for .flac and .aiff)\n"
     "  --spectrogram PNG   also write a spectrogram of the output\n"
+    "  --out-dir DIR       render each INPUT to DIR/<its base name>.<format>\n"
+    "  --format F          wav, flac or aiff: the format of --out-dir's files (default wav)\n"
+    "  -j N                render N files at a time with --out-dir (default: one per core)\n"
     "  --snapshot PNG      draw the plug-in's panel instead of rendering audio\n"
     "  --scale 1|2         image pixels per panel pixel for --snapshot (default 1)\n"
     "  --list-programs     print the factory programs\n"
@@ -44,18 +51,15 @@ constexpr const char* usage =
     "  --quiet             no progress bar\n"
     "  --help, --version\n"
     "\n"
-    "The output format follows OUTPUT's extension: .wav, .flac or .aiff.\n";
+    "The output format follows OUTPUT's extension: .wav, .flac or .aiff.\n"
+    "Exit codes: 2 a bad request, 3 an input that cannot be read, 4 an output that cannot be written;\n"
+    "a batch exits with the worst code among its files.\n";
 
-/** A failure the user can act on: one line on stderr and a non-zero exit. */
-struct UsageError
-{
-    std::string message;
-    int exitCode = 2;
-};
+using orvalis::render::Failure;
 
-[[noreturn]] void fail (const juce::String& message, int exitCode = 2)
+[[noreturn]] void fail (const juce::String& message, int exitCode = orvalis::render::badRequest)
 {
-    throw UsageError { message.toStdString(), exitCode };
+    throw Failure { message.toStdString(), exitCode };
 }
 
 double parseNumber (const juce::String& text, const char* what)
@@ -71,10 +75,16 @@ double parseNumber (const juce::String& text, const char* what)
 struct Options
 {
     orvalis::render::Settings settings;
-    bool demo = false, quiet = false, explicitBits = false;
-    int bits = 32;
-    juce::File input, output, spectrogram, snapshot;
+    bool demo = false, quiet = false;
+    std::optional<int> bits;
+    juce::File input, output, spectrogram, snapshot, state;
     float scale = 1.0f;
+
+    // A batch: every input into one folder.
+    juce::File outputFolder;
+    std::vector<juce::File> inputs;
+    std::optional<juce::String> format;
+    std::optional<int> jobs;
 };
 
 Options parse (const juce::StringArray& args)
@@ -149,7 +159,24 @@ Options parse (const juce::StringArray& args)
             if (bits != "16" && bits != "24" && bits != "32")
                 fail ("--bits must be 16, 24 or 32");
             options.bits = bits.getIntValue();
-            options.explicitBits = true;
+        }
+        else if (arg == "--state")
+            options.state = file (valueAfter (i));
+        else if (arg == "--out-dir")
+            options.outputFolder = file (valueAfter (i));
+        else if (arg == "--format")
+        {
+            const auto format = valueAfter (i).toLowerCase();
+            if (format != "wav" && format != "flac" && format != "aiff")
+                fail ("--format must be wav, flac or aiff");
+            options.format = format;
+        }
+        else if (arg == "-j")
+        {
+            const double jobs = parseNumber (valueAfter (i), "-j");
+            if (jobs < 1 || jobs > 256 || jobs != std::floor (jobs))
+                fail ("-j must be a whole number from 1 to 256");
+            options.jobs = (int) jobs;
         }
         else if (arg == "--spectrogram")
             options.spectrogram = file (valueAfter (i));
@@ -162,11 +189,14 @@ Options parse (const juce::StringArray& args)
                 fail ("--scale must be 1 or 2");
             options.scale = (float) scale.getIntValue();
         }
-        else if (arg.startsWith ("--"))
+        else if (arg.startsWith ("-") && arg != "-")
             fail ("unknown option " + arg + " (see --help)");
         else
             positional.add (arg);
     }
+
+    if (options.state != juce::File() && options.settings.program.has_value())
+        fail ("--state and --program both choose the starting sound; give one");
 
     if (options.snapshot != juce::File())
     {
@@ -174,6 +204,20 @@ Options parse (const juce::StringArray& args)
             fail ("--snapshot draws the panel only: give no audio files and no --demo");
         return options;
     }
+
+    if (options.outputFolder != juce::File())
+    {
+        if (options.demo || options.spectrogram != juce::File())
+            fail ("--out-dir renders INPUT files only: no --demo and no --spectrogram");
+        if (positional.isEmpty())
+            fail ("--out-dir needs at least one INPUT file");
+        for (const auto& path : positional)
+            options.inputs.push_back (file (path));
+        return options;
+    }
+
+    if (options.format.has_value() || options.jobs.has_value())
+        fail ("--format and -j are for --out-dir; a single OUTPUT's name gives its format");
 
     const int expected = options.demo ? 1 : 2;
     if (positional.size() != expected)
@@ -183,105 +227,6 @@ Options parse (const juce::StringArray& args)
         options.input = file (positional[0]);
     options.output = file (positional[expected - 1]);
     return options;
-}
-
-//==============================================================================
-bool sameFile (const juce::File& a, const juce::File& b)
-{
-    std::error_code error;
-    const std::filesystem::path pa (a.getFullPathName().toStdString()), pb (b.getFullPathName().toStdString());
-    if (std::filesystem::exists (pa, error) && std::filesystem::exists (pb, error))
-        return std::filesystem::equivalent (pa, pb, error);
-    return a == b;
-}
-
-juce::AudioBuffer<float> readInput (const juce::File& file, double& sampleRate)
-{
-    if (! file.existsAsFile())
-        fail ("cannot read " + file.getFullPathName() + ": no such file", 3);
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        fail ("cannot read " + file.getFullPathName() + ": not a WAV, FLAC, AIFF or Ogg Vorbis file", 3);
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        fail ("cannot read " + file.getFullPathName() + ": " + juce::String (reader->numChannels) +
-                  " channels; the effect takes mono or stereo",
-              3);
-    if (reader->sampleRate < 8000.0 || reader->sampleRate > 384000.0 ||
-        reader->lengthInSamples > std::numeric_limits<int>::max() / 2)
-        fail ("cannot read " + file.getFullPathName() + ": unsupported sample rate or length", 3);
-
-    sampleRate = reader->sampleRate;
-    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-    if (! reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true))
-        fail ("cannot read " + file.getFullPathName() + ": the audio data is damaged", 3);
-    return buffer;
-}
-
-std::unique_ptr<juce::AudioFormat> formatFor (const juce::File& output)
-{
-    const auto extension = output.getFileExtension().toLowerCase();
-    if (extension == ".wav")
-        return std::make_unique<juce::WavAudioFormat>();
-    if (extension == ".flac")
-        return std::make_unique<juce::FlacAudioFormat>();
-    if (extension == ".aiff" || extension == ".aif")
-        return std::make_unique<juce::AiffAudioFormat>();
-    fail ("cannot write " + output.getFileName() + ": the name must end in .wav, .flac or .aiff");
-}
-
-/** Writes through a temporary file beside the target, which replaces the target only once
-    every byte is on disk.
-*/
-void writeAtomically (const juce::File& target, const juce::MemoryBlock& data)
-{
-    if (! target.getParentDirectory().isDirectory())
-        fail ("cannot write " + target.getFullPathName() + ": no such folder", 4);
-
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        if (stream.failedToOpen())
-            fail ("cannot write " + target.getFullPathName() + ": the folder is not writable", 4);
-        stream.write (data.getData(), data.getSize());
-        stream.flush();
-        if (stream.getStatus().failed())
-            fail ("cannot write " + target.getFullPathName() + ": " + stream.getStatus().getErrorMessage(), 4);
-    }
-    if (! temporary.overwriteTargetFileWithTemporary())
-        fail ("cannot write " + target.getFullPathName() + ": could not move the finished file into place", 4);
-}
-
-void writeAudio (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate, int bits)
-{
-    auto format = formatFor (target);
-    juce::MemoryBlock encoded;
-    {
-        auto stream = std::make_unique<juce::MemoryOutputStream> (encoded, false);
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format->createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
-        if (writer == nullptr)
-            fail ("cannot write " + target.getFileName() + ": " + format->getFormatName() + " does not take " +
-                  juce::String (bits) + "-bit audio at " + juce::String (sampleRate) + " Hz");
-        stream.release(); // the writer owns it now, and finishes the file when it goes
-        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-            fail ("cannot write " + target.getFileName() + ": the encoder failed");
-    }
-    writeAtomically (target, encoded);
-}
-
-void writePng (const juce::File& target, const juce::Image& image)
-{
-    if (target.getFileExtension().toLowerCase() != ".png")
-        fail ("cannot write " + target.getFileName() + ": a picture's name must end in .png");
-
-    juce::MemoryOutputStream encoded;
-    juce::PNGImageFormat png;
-    if (! png.writeImageToStream (image, encoded))
-        fail ("cannot write " + target.getFileName() + ": the PNG encoder failed");
-    writeAtomically (target, encoded.getMemoryBlock());
 }
 
 //==============================================================================
@@ -330,22 +275,68 @@ public:
             std::fprintf (stderr, "\n");
     }
 
-    void operator() (double done)
+    void show (double done, const juce::String& counts = {})
     {
         const auto percent = (int) (done * 100.0);
-        if (! visible || percent == shown)
+        if (! visible || (percent == shown && counts == shownCounts))
             return;
         shown = percent;
+        shownCounts = counts;
         const int filled = percent * 40 / 100;
-        std::fprintf (stderr, "\rrendering [%s%s] %3d%%", std::string ((size_t) filled, '#').c_str(),
-                      std::string ((size_t) (40 - filled), '.').c_str(), percent);
+        std::fprintf (stderr, "\rrendering [%s%s] %3d%%%s", std::string ((size_t) filled, '#').c_str(),
+                      std::string ((size_t) (40 - filled), '.').c_str(), percent, counts.toRawUTF8());
         std::fflush (stderr);
+    }
+
+    /** Clears the bar's line, so that a message printed next starts at the left. */
+    void interrupt()
+    {
+        if (visible && shown >= 0)
+            std::fprintf (stderr, "\r%60s\r", "");
+        shown = -1;
     }
 
 private:
     bool visible;
     int shown = -1;
+    juce::String shownCounts;
 };
+
+bool forPerson (const Options& options)
+{
+    // Only for a person watching: logs and pipes get the result lines alone.
+    return ! options.quiet && isatty (STDERR_FILENO) != 0;
+}
+
+int runBatch (const Options& options)
+{
+    orvalis::render::Batch batch;
+    batch.settings = options.settings;
+    batch.inputs = options.inputs;
+    batch.folder = options.outputFolder;
+    batch.format = options.format.value_or ("wav");
+    batch.bits = options.bits;
+    batch.jobs = options.jobs.value_or ((int) std::max (1u, std::thread::hardware_concurrency()));
+    (void) orvalis::render::outputsOf (batch); // a clash is a bad request before anything runs
+
+    ProgressBar progress (forPerson (options));
+    orvalis::render::BatchEvents events;
+    events.result = [&] (const juce::String& line) {
+        progress.interrupt();
+        std::printf ("%s\n", line.toRawUTF8());
+        std::fflush (stdout);
+    };
+    events.problem = [&] (const juce::String& line) {
+        progress.interrupt();
+        std::fprintf (stderr, "orvalis-render: %s\n", line.toRawUTF8());
+    };
+    events.progress = [&] (int filesDone, int files, double secondsDone, double secondsTotal) {
+        progress.show (secondsTotal > 0.0 ? secondsDone / secondsTotal : 1.0,
+                       " " + juce::String (filesDone) + "/" + juce::String (files) + " files, " +
+                           juce::String (secondsDone, 0) + "/" + juce::String (secondsTotal, 0) + " s of audio");
+    };
+    return orvalis::render::run (batch, events);
+}
 
 int run (const juce::StringArray& args)
 {
@@ -371,46 +362,50 @@ int run (const juce::StringArray& args)
     }
 
     auto options = parse (args);
+    if (options.state != juce::File())
+        options.settings.state = orvalis::render::readStateFile (options.state);
 
     if (options.snapshot != juce::File())
     {
         if (options.snapshot.getFileExtension().toLowerCase() != ".png")
             fail ("cannot write " + options.snapshot.getFileName() + ": a picture's name must end in .png");
-        writePng (options.snapshot, orvalis::render::panelSnapshot (options.settings, options.scale));
+        orvalis::render::writePng (options.snapshot, orvalis::render::panelSnapshot (options.settings, options.scale));
         std::printf ("wrote %s\n", options.snapshot.getFullPathName().toRawUTF8());
         return 0;
     }
 
-    const auto format = formatFor (options.output);
-    if (! options.explicitBits && ! format->getPossibleBitDepths().contains (32))
-        options.bits = 24;
-    if (! format->getPossibleBitDepths().contains (options.bits))
-        fail ("cannot write " + options.output.getFileName() + ": " + format->getFormatName() + " holds only " +
-              juce::String (format->getPossibleBitDepths().getLast()) + "-bit audio or less");
-    if (! options.demo && sameFile (options.input, options.output))
+    if (options.outputFolder != juce::File())
+        return runBatch (options);
+
+    const int bits = orvalis::render::bitsFor (options.output, options.bits);
+    if (! options.demo && orvalis::render::sameFile (options.input, options.output))
         fail ("OUTPUT is the same file as INPUT; choose another name");
     if (options.spectrogram != juce::File() &&
-        (options.spectrogram == options.output || (! options.demo && sameFile (options.spectrogram, options.input))))
+        (options.spectrogram == options.output ||
+         (! options.demo && orvalis::render::sameFile (options.spectrogram, options.input))))
         fail ("the spectrogram must not replace the input or the output");
+    if (options.spectrogram != juce::File() && options.spectrogram.getFileExtension().toLowerCase() != ".png")
+        fail ("cannot write " + options.spectrogram.getFileName() + ": a picture's name must end in .png");
 
-    double sampleRate = 48000.0;
-    const auto input = options.demo ? orvalis::render::demoSignal (sampleRate) : readInput (options.input, sampleRate);
-    if (options.settings.monoOut && input.getNumChannels() == 2)
-        fail ("--mono-out needs a mono input: the effect runs mono to mono, mono to stereo or stereo to stereo");
-
-    // Only for a person watching: logs and pipes get the result lines alone.
-    ProgressBar progress (! options.quiet && isatty (STDERR_FILENO) != 0 &&
-                          input.getNumSamples() > (int) (5.0 * sampleRate));
-    const auto output = orvalis::render::process (input, sampleRate, options.settings, std::ref (progress));
-
-    writeAudio (options.output, output, sampleRate, options.bits);
-    std::printf ("wrote %s\n", options.output.getFullPathName().toRawUTF8());
-
-    if (options.spectrogram != juce::File())
+    std::unique_ptr<orvalis::render::AudioSource> source;
+    if (options.demo)
+        source = std::make_unique<orvalis::render::BufferSource> (orvalis::render::demoSignal (48000.0), 48000.0);
+    else
     {
-        writePng (options.spectrogram, orvalis::render::spectrogram (output, sampleRate));
-        std::printf ("wrote %s\n", options.spectrogram.getFullPathName().toRawUTF8());
+        auto file = std::make_unique<orvalis::render::FileSource> (options.input);
+        if (const auto warning = file->truncationWarning(); warning.isNotEmpty())
+            std::fprintf (stderr, "orvalis-render: %s\n", warning.toRawUTF8());
+        source = std::move (file);
     }
+
+    const auto total = orvalis::render::outputLength (*source, options.settings);
+    ProgressBar progress (forPerson (options) && total > (juce::int64) (5.0 * source->sampleRate()));
+    orvalis::render::renderToFile (*source, options.settings, options.output, bits, options.spectrogram,
+                                   [&] (juce::int64 done) { progress.show ((double) done / (double) total); });
+
+    std::printf ("wrote %s\n", options.output.getFullPathName().toRawUTF8());
+    if (options.spectrogram != juce::File())
+        std::printf ("wrote %s\n", options.spectrogram.getFullPathName().toRawUTF8());
     return 0;
 }
 } // namespace
@@ -426,7 +421,7 @@ int main (int argc, char* argv[])
     {
         return run (args);
     }
-    catch (const UsageError& error)
+    catch (const Failure& error)
     {
         std::fprintf (stderr, "orvalis-render: %s\n", error.message.c_str());
         return error.exitCode;

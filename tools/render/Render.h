@@ -3,7 +3,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +15,7 @@ namespace orvalis::render
 /** Everything about one offline pass that a host would otherwise decide. */
 struct Settings
 {
+    juce::MemoryBlock state; // a saved state to restore first, as a host would; empty for none
     std::optional<int> program;
     std::vector<std::pair<std::string, float>> parameters; // plain values, applied in order after the program
     int blockSize = 512;
@@ -26,23 +26,13 @@ struct Settings
     double tailSeconds = 0.0;
 };
 
-/** Reports the share of the work done, 0 to 1. */
-using Progress = std::function<void (double)>;
-
-/** Selects the program and sets the parameters as a host would. Returns the IDs it did not know. */
-std::vector<std::string> applySettings (VornelProcessor& processor, const Settings& settings);
-
-/** Runs the input (one or two channels) through a fresh processor in consecutive host blocks,
-    followed by the tail in silence.
+/** Restores the state, selects the program and sets the parameters as a host would. Returns
+    the IDs it did not know.
 */
-juce::AudioBuffer<float> process (const juce::AudioBuffer<float>& input, double sampleRate, const Settings& settings,
-                                  const Progress& progress = {});
+std::vector<std::string> applySettings (VornelProcessor& processor, const Settings& settings);
 
 /** A few seconds of stereo chords of band-limited saws with a little noise, the same every time. */
 juce::AudioBuffer<float> demoSignal (double sampleRate = 48000.0);
-
-/** The output's spectrogram: time across, log frequency up, level in colour, with labelled axes. */
-juce::Image spectrogram (const juce::AudioBuffer<float>& audio, double sampleRate, int width = 1200, int height = 600);
 
 /** The plug-in's panel as a host would open it, after the settings, drawn at `scale` image
     pixels per panel pixel. Needs no display.

@@ -1,0 +1,119 @@
+#include "Batch.h"
+
+#include "Pipeline.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace orvalis::render
+{
+std::vector<juce::File> outputsOf (const Batch& batch)
+{
+    std::vector<juce::File> outputs;
+    std::map<juce::String, juce::File> taken; // by lower-case name: some file systems fold case
+    for (const auto& input : batch.inputs)
+    {
+        const auto output = batch.folder.getChildFile (input.getFileNameWithoutExtension() + "." + batch.format);
+        const auto [earlier, isNew] = taken.emplace (output.getFileName().toLowerCase(), input);
+        if (! isNew)
+            throw Failure { (earlier->second.getFileName() + " and " + input.getFileName() + " would both render to " +
+                             output.getFullPathName() + "; rename one")
+                                .toStdString() };
+
+        for (const auto& other : batch.inputs)
+            if (sameFile (other, output))
+                throw Failure { ("rendering " + input.getFileName() + " would replace the input " +
+                                 other.getFullPathName() + "; choose another --out-dir or --format")
+                                    .toStdString() };
+        outputs.push_back (output);
+    }
+    return outputs;
+}
+
+int run (const Batch& batch, const BatchEvents& events)
+{
+    const auto outputs = outputsOf (batch);
+    const int files = (int) batch.inputs.size();
+    if (! batch.folder.isDirectory())
+        throw Failure { ("cannot write into " + batch.folder.getFullPathName() + ": no such folder").toStdString(),
+                        unwritable };
+    const int bits = bitsFor (outputs.front(), batch.bits);
+
+    std::mutex reporting; // guards everything below it, and keeps each line whole
+    int worst = 0, filesDone = 0;
+    double secondsDone = 0.0, secondsTotal = 0.0;
+
+    const auto fail = [&] (const Failure& failure) {
+        const std::scoped_lock lock (reporting);
+        worst = std::max (worst, failure.exitCode);
+        ++filesDone;
+        if (events.problem)
+            events.problem (failure.message);
+    };
+
+    // Headers only, for the total the progress is measured against.
+    std::vector<bool> readable ((size_t) files, false);
+    for (int i = 0; i < files; ++i)
+    {
+        try
+        {
+            const FileSource source (batch.inputs[(size_t) i]);
+            secondsTotal += (double) outputLength (source, batch.settings) / source.sampleRate();
+            readable[(size_t) i] = true;
+        }
+        catch (const Failure& failure)
+        {
+            fail (failure);
+        }
+    }
+
+    std::atomic<int> next { 0 };
+    const auto work = [&] {
+        for (int i = next++; i < files; i = next++)
+        {
+            if (! readable[(size_t) i])
+                continue;
+            try
+            {
+                FileSource source (batch.inputs[(size_t) i]);
+                if (const auto warning = source.truncationWarning(); warning.isNotEmpty())
+                {
+                    const std::scoped_lock lock (reporting);
+                    if (events.problem)
+                        events.problem (warning);
+                }
+
+                juce::int64 reported = 0;
+                renderToFile (source, batch.settings, outputs[(size_t) i], bits, {}, [&] (juce::int64 done) {
+                    const std::scoped_lock lock (reporting);
+                    secondsDone += (double) (done - reported) / source.sampleRate();
+                    reported = done;
+                    if (events.progress)
+                        events.progress (filesDone, files, secondsDone, secondsTotal);
+                });
+
+                const std::scoped_lock lock (reporting);
+                ++filesDone;
+                if (events.result)
+                    events.result ("wrote " + outputs[(size_t) i].getFullPathName());
+                if (events.progress)
+                    events.progress (filesDone, files, secondsDone, secondsTotal);
+            }
+            catch (const Failure& failure)
+            {
+                fail (failure);
+            }
+        }
+    };
+
+    std::vector<std::thread> workers;
+    for (int j = 1; j < std::clamp (batch.jobs, 1, files); ++j)
+        workers.emplace_back (work);
+    work();
+    for (auto& worker : workers)
+        worker.join();
+    return worst;
+}
+} // namespace orvalis::render

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace orvalis::render
+{
+/** The renderer's exit codes, which scripts rely on. */
+enum ExitCode
+{
+    badRequest = 2,
+    unreadable = 3,
+    unwritable = 4
+};
+
+/** Something the user can act on: one line for stderr and the exit code it earns. */
+struct Failure
+{
+    std::string message;
+    int exitCode = badRequest;
+};
+} // namespace orvalis::render
