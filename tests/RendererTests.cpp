@@ -1,86 +1,8 @@
 // Runs the built orvalis-render as a user would and checks what it leaves behind.
 
-#include "TestHelpers.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "RendererFixture.h"
 
 using namespace testing_support;
-
-namespace
-{
-struct Result
-{
-    int exitCode;
-    juce::String output;
-};
-
-Result run (const juce::StringArray& arguments)
-{
-    juce::StringArray command { ORVALIS_RENDER_PATH };
-    command.addArray (arguments);
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        throw std::runtime_error ("could not start " ORVALIS_RENDER_PATH);
-    auto lines = juce::StringArray::fromLines (process.readAllProcessOutput());
-    process.waitForProcessToFinish (60000);
-
-    // Debug builds of JUCE announce their version when they start; that is not the tool talking.
-    lines.removeString (juce::SystemStats::getJUCEVersion());
-    return { (int) process.getExitCode(), lines.joinIntoString ("\n") };
-}
-
-class Renderer : public testing::Test
-{
-protected:
-    juce::File folder = juce::File::createTempFile ("orvalis-render-test");
-
-    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
-    void TearDown() override { folder.deleteRecursively(); }
-
-    juce::String path (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
-
-    juce::String writeWav (const char* name, const juce::AudioBuffer<float>& audio, double sampleRate) const
-    {
-        const auto file = folder.getChildFile (name);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-            file.createOutputStream().release(), sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-        return file.getFullPathName();
-    }
-
-    static juce::AudioBuffer<float> read (const juce::String& file, double* sampleRate = nullptr)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (file)));
-        if (reader == nullptr)
-            throw std::runtime_error ("unreadable: " + file.toStdString());
-        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        if (sampleRate != nullptr)
-            *sampleRate = reader->sampleRate;
-        return audio;
-    }
-
-    int filesInFolder() const
-    {
-        return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*") +
-               folder.getNumberOfChildFiles (juce::File::findFiles, ".*");
-    }
-};
-
-bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample (c, i) != b.getSample (c, i))
-                return false;
-    return true;
-}
-} // namespace
 
 TEST_F (Renderer, BadRequestsSayWhyOnOneLineAndExitNonZero)
 {
@@ -118,6 +40,12 @@ TEST_F (Renderer, BadRequestsSayWhyOnOneLineAndExitNonZero)
         { { "--mono-out", stereo, out },                           2, "mono" },
         { { stereo, "/nonexistent-folder/out.wav" },               4, "nonexistent-folder" },
         { { "--demo" },                                            2, "OUTPUT" },
+        { { "--state", stereo, "--program", "1", stereo, out },    2, "--program" },
+        { { "--format", "mp3", "--out-dir", path (""), stereo },   2, "--format" },
+        { { "-j", "0", "--out-dir", path (""), stereo },           2, "-j" },
+        { { "--format", "flac", stereo, out },                     2, "--out-dir" },
+        { { "--out-dir", path (""), "--demo" },                    2, "--demo" },
+        { { "--out-dir", path ("") },                              2, "INPUT" },
     };
     // clang-format on
 

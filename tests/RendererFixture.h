@@ -1,0 +1,121 @@
+#pragma once
+
+// Runs the built orvalis-render as a user would, in a folder of its own for each test.
+
+#include "TestHelpers.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+struct RenderResult
+{
+    int exitCode;
+    juce::String output; // stdout and stderr together
+};
+
+inline RenderResult runRenderer (const juce::StringArray& arguments)
+{
+    juce::StringArray command { ORVALIS_RENDER_PATH };
+    command.addArray (arguments);
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        throw std::runtime_error ("could not start " ORVALIS_RENDER_PATH);
+    auto lines = juce::StringArray::fromLines (process.readAllProcessOutput());
+    process.waitForProcessToFinish (120000);
+
+    // Debug builds of JUCE announce their version when they start; that is not the tool talking.
+    lines.removeString (juce::SystemStats::getJUCEVersion());
+    return { (int) process.getExitCode(), lines.joinIntoString ("\n") };
+}
+
+/** Runs the renderer quietly and returns its peak resident memory in MB, as the kernel counted it. */
+inline double peakMegabytesOfRender (const juce::StringArray& arguments, int& exitCode)
+{
+    std::vector<std::string> words { ORVALIS_RENDER_PATH, "--quiet" };
+    for (const auto& a : arguments)
+        words.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back (w.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+
+    pid_t child = 0;
+    if (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error ("could not start " ORVALIS_RENDER_PATH);
+    posix_spawn_file_actions_destroy (&actions);
+
+    int status = 0;
+    rusage usage {};
+    wait4 (child, &status, 0, &usage);
+    exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    return (double) usage.ru_maxrss / 1024.0; // kilobytes on Linux
+}
+
+class Renderer : public testing::Test
+{
+protected:
+    juce::File folder = juce::File::createTempFile ("orvalis-render-test");
+
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    static RenderResult run (const juce::StringArray& arguments) { return runRenderer (arguments); }
+
+    juce::String path (const juce::String& name) const { return folder.getChildFile (name).getFullPathName(); }
+
+    juce::String writeWav (const juce::String& name, const juce::AudioBuffer<float>& audio, double sampleRate,
+                           int bits = 32) const
+    {
+        const auto file = folder.getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            file.createOutputStream().release(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        return file.getFullPathName();
+    }
+
+    static juce::AudioBuffer<float> read (const juce::String& file, double* sampleRate = nullptr)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (file)));
+        if (reader == nullptr)
+            throw std::runtime_error ("unreadable: " + file.toStdString());
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        if (sampleRate != nullptr)
+            *sampleRate = reader->sampleRate;
+        return audio;
+    }
+
+    static int filesIn (const juce::File& directory)
+    {
+        return directory.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
+                                                "*") +
+               directory.getNumberOfChildFiles (juce::File::findFiles, ".*");
+    }
+
+    int filesInFolder() const { return filesIn (folder); }
+};
+
+inline bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (a.getSample (c, i) != b.getSample (c, i))
+                return false;
+    return true;
+}
