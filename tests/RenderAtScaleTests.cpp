@@ -317,8 +317,7 @@ TEST_F (Renderer, ABatchGivesEachInputItsOwnRenderAndGoesOnPastAFailure)
     const auto third = writeWav ("in/third.wav", noise (2, 5000, 13), 48000.0);
     folder.getChildFile ("in/broken.wav").replaceWithText ("not audio");
     const auto broken = path ("in/broken.wav");
-    const auto outputs = folder.getChildFile ("out");
-    ASSERT_TRUE (outputs.createDirectory());
+    const auto outputs = folder.getChildFile ("out"); // made by the batch
 
     const juce::StringArray sound { "--quiet", "--program", "7", "--set", "colour=0.3" };
     auto arguments = sound;

@@ -36,9 +36,11 @@ int run (const Batch& batch, const BatchEvents& events)
 {
     const auto outputs = outputsOf (batch);
     const int files = (int) batch.inputs.size();
-    if (! batch.folder.isDirectory())
-        throw Failure { ("cannot write into " + batch.folder.getFullPathName() + ": no such folder").toStdString(),
-                        unwritable };
+    if (! batch.folder.isDirectory() && ! batch.folder.createDirectory())
+        throw Failure {
+            ("cannot write into " + batch.folder.getFullPathName() + ": the folder cannot be made").toStdString(),
+            unwritable
+        };
     const int bits = bitsFor (outputs.front(), batch.bits);
 
     std::mutex reporting; // guards everything below it, and keeps each line whole

@@ -73,7 +73,7 @@ void Spectrogram::write (const juce::AudioBuffer<float>& block, int count)
 
 void Spectrogram::push (float sample)
 {
-    recent[(size_t) (received % fftSize)] = sample;
+    recent[(size_t) received & (fftSize - 1)] = sample;
     ++received;
 
     // A frame is due once its window's last sample is in; the ring then holds the whole window.
@@ -86,7 +86,7 @@ void Spectrogram::analyseFrame()
     // Before the first sample the ring still holds the zeros it started with.
     const juce::int64 first = nextCentre - fftSize / 2;
     for (int i = 0; i < fftSize; ++i)
-        frame[(size_t) i] = recent[(size_t) ((first + i + fftSize) % fftSize)];
+        frame[(size_t) i] = recent[(size_t) (first + i) & (fftSize - 1)];
     std::fill (frame.begin() + fftSize, frame.end(), 0.0f);
 
     window.multiplyWithWindowingTable (frame.data(), fftSize);
