@@ -8,7 +8,8 @@ set(ORVALIS_ENGINE_SOURCES
     ${PROJECT_SOURCE_DIR}/source/editor/PanelSwitches.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/ArtworkHelpers.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PanelArtwork.cpp
-    ${PROJECT_SOURCE_DIR}/source/editor/PluginEditor.cpp)
+    ${PROJECT_SOURCE_DIR}/source/editor/PluginEditor.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/UserSettings.cpp)
 
 # The panel's typeface, fetched and checked by scripts/fetch-fonts.sh.
 set(ORVALIS_FONT_DIR ${PROJECT_SOURCE_DIR}/resources/fonts)

@@ -64,7 +64,9 @@ TEST_F (EditorTest, PlacesEveryControlOnThePanel)
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), 1100);
     EXPECT_EQ (editor->getHeight(), 784);
-    EXPECT_FALSE (editor->isResizable());
+    EXPECT_TRUE (editor->isResizable());
+    EXPECT_EQ (editor->panel.getBounds(), juce::Rectangle<int> (0, 0, 1100, 784));
+    EXPECT_TRUE (editor->panel.getTransform().isIdentity());
 
     auto& e = *editor;
     const struct
@@ -100,7 +102,7 @@ TEST_F (EditorTest, PlacesEveryControlOnThePanel)
     {
         EXPECT_EQ (p.control->getBounds(), p.bounds) << p.bounds.toString();
         EXPECT_TRUE (p.control->isVisible()) << p.bounds.toString();
-        EXPECT_EQ (p.control->getParentComponent(), editor.get()) << p.bounds.toString();
+        EXPECT_EQ (p.control->getParentComponent(), &editor->panel) << p.bounds.toString();
     }
 
     // Only the six phasor knobs carry numbered scales.

@@ -70,6 +70,14 @@ public:
     void drag (juce::Point<int> p) { send (p, juce::ModifierKeys::leftButtonModifier); }
     void release (juce::Point<int> p) { send (p, juce::ModifierKeys()); }
 
+    void rightClick (juce::Point<int> p)
+    {
+        move (p);
+        send (p, juce::ModifierKeys::rightButtonModifier);
+        send (p, juce::ModifierKeys());
+        time += 1000;
+    }
+
     void click (juce::Point<int> p)
     {
         press (p);

@@ -1,5 +1,7 @@
 // Tests run where a host runs the processor: on a message thread, with JUCE initialised.
 
+#include "editor/UserSettings.h"
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,11 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
+
+    // The panel remembers its size for the user; a test run must not touch the real user's choice.
+    const juce::TemporaryFile settings (".settings");
+    UserSettings::location() = settings.getFile();
+
     testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();
 }

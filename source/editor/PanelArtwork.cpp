@@ -5,7 +5,6 @@
 
 namespace
 {
-constexpr int bakeScale = 2;
 constexpr juce::int64 textureSeed = 1971;
 
 juce::Colour white (juce::uint8 alpha) { return juce::Colours::white.withAlpha (alpha); }
@@ -152,16 +151,18 @@ void lowerStrip (juce::Graphics& g, juce::Random& rng)
 }
 } // namespace
 
-void VornelEditor::bakeBackground()
+void VornelEditor::bakeBackground (float scale)
 {
-    background = juce::Image (juce::Image::ARGB, getWidth() * bakeScale, getHeight() * bakeScale, true);
+    bakeScale = scale;
+    background = juce::Image (juce::Image::ARGB, juce::roundToInt (panelWidth * scale),
+                              juce::roundToInt (panelHeight * scale), true);
     juce::Graphics g (background);
-    g.addTransform (juce::AffineTransform::scale ((float) bakeScale));
+    g.addTransform (juce::AffineTransform::scale (scale));
 
     // One texture stream for the whole panel, drawn in this order, so every bake is the same.
     juce::Random rng (textureSeed);
 
-    groundAndFrame (g, rng, (float) getWidth(), (float) getHeight());
+    groundAndFrame (g, rng, (float) panelWidth, (float) panelHeight);
     controlArea (g, rng);
     paintUpperLegends (g);
     badge (g);

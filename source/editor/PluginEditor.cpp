@@ -1,5 +1,7 @@
 #include "PluginEditor.h"
 
+#include "UserSettings.h"
+
 #include "processor/ParameterIDs.h"
 #include "processor/Routing.h"
 #include "processor/TempoDivision.h"
@@ -55,7 +57,7 @@ VornelEditor::VornelEditor (VornelProcessor& p)
     for (juce::Component* control : std::initializer_list<juce::Component*> {
              syncSwitchA.get(), shapeSwitchA.get(), shapeSwitchB.get(), sweepSwitchA.get(), syncRevSwitch.get(),
              routingSelector.get(), sweepSelectorB.get(), powerSwitch.get(), &lampA, &lampB })
-        addAndMakeVisible (control);
+        panel.addAndMakeVisible (control);
 
     for (int i = 0; i < processorRef.getNumPrograms(); ++i)
         programBox.addItem (
@@ -66,12 +68,12 @@ VornelEditor::VornelEditor (VornelProcessor& p)
         processorRef.setCurrentProgram (programBox.getSelectedId() - 1);
         programBox.repaint();
     };
-    addAndMakeVisible (programBox);
+    panel.addAndMakeVisible (programBox);
 
     prevButton.onClick = [this] { stepProgram (-1); };
     nextButton.onClick = [this] { stepProgram (+1); };
-    addAndMakeVisible (prevButton);
-    addAndMakeVisible (nextButton);
+    panel.addAndMakeVisible (prevButton);
+    panel.addAndMakeVisible (nextButton);
 
     // The trims print tick scales of their own, so they leave the numbered list.
     setupKnob (inputKnob, ID::inVol, "INPUT");
@@ -85,9 +87,28 @@ VornelEditor::VornelEditor (VornelProcessor& p)
         trim->slider.setTextValueSuffix (" dB");
     }
 
-    addAndMakeVisible (levelMeter);
+    panel.addAndMakeVisible (levelMeter);
 
-    setSize (panelWidth, panelHeight);
+    panel.setBounds (0, 0, panelWidth, panelHeight);
+    placeControls();
+    addAndMakeVisible (panel);
+
+    // A state's zoom first, else the user's last choice; the stand-alone window must also fit the screen.
+    auto zoom = PanelZoom::validOr (processorRef.panelZoom.load(), UserSettings::zoom());
+    if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            zoom = PanelZoom::fitting (zoom, display->userArea, standaloneFrameHeight);
+    rememberedZoom = zoom;
+
+    setResizable (true, true);
+    setResizeLimits (
+        juce::roundToInt (panelWidth * PanelZoom::smallest), juce::roundToInt (panelHeight * PanelZoom::smallest),
+        juce::roundToInt (panelWidth * PanelZoom::largest), juce::roundToInt (panelHeight * PanelZoom::largest));
+    getConstrainer()->setFixedAspectRatio ((double) panelWidth / (double) panelHeight);
+    setSize (juce::roundToInt (panelWidth * zoom), juce::roundToInt (panelHeight * zoom));
+
+    // Until it is painted, assume a screen of one pixel per point.
+    bakeBackground (PanelZoom::bakeScaleFor (zoom));
     startTimer (timerIntervalMs);
 }
 
@@ -121,13 +142,13 @@ void VornelEditor::setupKnob (Knob& knob, const juce::String& parameterID, const
     slider.setRotaryParameters (juce::MathConstants<float>::twoPi - knobHalfTravel,
                                 juce::MathConstants<float>::twoPi + knobHalfTravel, true);
     slider.setMouseDragSensitivity ((int) knobDragPixels);
-    slider.setPopupDisplayEnabled (true, true, this, 2000);
+    slider.setPopupDisplayEnabled (true, true, &panel, 2000);
 
     if (processorRef.parameterState.getParameter (parameterID) != nullptr)
         knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             processorRef.parameterState, parameterID, slider);
 
-    addAndMakeVisible (slider);
+    panel.addAndMakeVisible (slider);
     knobs.push_back (&knob);
 }
 
@@ -156,13 +177,7 @@ void VornelEditor::stepProgram (int delta)
 }
 
 //==============================================================================
-void VornelEditor::paint (juce::Graphics& g)
-{
-    if (background.isValid())
-        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, false);
-}
-
-void VornelEditor::resized()
+void VornelEditor::placeControls()
 {
     const auto place = [] (juce::Component& control, int centreX, int centreY, int width, int height) {
         control.setBounds (centreX - width / 2, centreY - height / 2, width, height);
@@ -190,12 +205,83 @@ void VornelEditor::resized()
     place (programBox, 760, 688, 230, 36);
     place (prevButton, 622, 688, 38, 36);
     place (nextButton, 898, 688, 38, 36);
+}
 
-    bakeBackground();
+void VornelEditor::resized()
+{
+    // One picture: the panel keeps its coordinates, so hit areas and drags scale with it.
+    const auto scale = std::min ((float) getWidth() / (float) panelWidth, (float) getHeight() / (float) panelHeight);
+    panel.setTransform (juce::AffineTransform::scale (scale));
+}
+
+void VornelEditor::paintPanel (juce::Graphics& g)
+{
+    // The context knows every scale between the panel and the pixels: the zoom, the host's and the screen's.
+    const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! PanelZoom::bakeFits (bakeScale, physical))
+    {
+        // Mid-drag, the nearest bake stretched will do; the timer asks again once the mouse is up.
+        if (juce::Desktop::getInstance().getNumDraggingMouseSources() > 0)
+            rebakeWhenSettled = true;
+        else
+            bakeBackground (PanelZoom::bakeScaleFor (physical));
+    }
+
+    if (background.isValid())
+        g.drawImage (background, panel.getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, false);
+}
+
+void VornelEditor::Panel::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        editor.zoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+}
+
+juce::PopupMenu VornelEditor::zoomMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Panel size");
+    for (const auto zoom : PanelZoom::listed)
+        menu.addItem (juce::String (juce::roundToInt (zoom * 100.0f)) + " %", true,
+                      std::abs (getZoom() - zoom) < 0.005f, [safe = juce::Component::SafePointer (this), zoom] {
+                          if (safe != nullptr)
+                              safe->setZoom (zoom);
+                      });
+    return menu;
+}
+
+void VornelEditor::setZoom (float zoom)
+{
+    zoom = juce::jlimit (PanelZoom::smallest, PanelZoom::largest, zoom);
+    setSize (juce::roundToInt (panelWidth * zoom), juce::roundToInt (panelHeight * zoom));
+    rememberZoom();
+}
+
+void VornelEditor::rememberZoom()
+{
+    rememberedZoom = getZoom();
+    processorRef.panelZoom = rememberedZoom;
+    UserSettings::setZoom (rememberedZoom);
 }
 
 void VornelEditor::timerCallback()
 {
+    if (juce::Desktop::getInstance().getNumDraggingMouseSources() == 0)
+    {
+        if (std::exchange (rebakeWhenSettled, false))
+            panel.repaint();
+
+        // A size the user dragged to is kept once the drag is over; a restored state's zoom is taken.
+        const auto restored = PanelZoom::validOr (processorRef.panelZoom.load(), 0.0f);
+        if (std::abs (getZoom() - rememberedZoom) > 0.001f)
+            rememberZoom();
+        else if (restored > 0.0f && std::abs (restored - rememberedZoom) > 0.001f)
+        {
+            rememberedZoom = restored;
+            setSize (juce::roundToInt (panelWidth * restored), juce::roundToInt (panelHeight * restored));
+        }
+    }
+
     const auto lit = rawValue (ID::power) > 0.5f && rawValue (ID::bypass) < 0.5f;
 
     for (auto [lamp, drive] : { std::pair { &lampA, &processorRef.ledA }, std::pair { &lampB, &processorRef.ledB } })

@@ -3,6 +3,7 @@
 #include "DeckLookAndFeel.h"
 #include "Indicators.h"
 #include "PanelSwitches.h"
+#include "PanelZoom.h"
 
 #include "processor/PluginProcessor.h"
 
@@ -10,8 +11,9 @@
 #include <vector>
 
 //==============================================================================
-/** The hardware panel: every control placed and bound, the printed artwork baked once at
-    twice the size, and a 33 ms timer that feeds the lamps, the meter and the program box.
+/** The hardware panel: every control placed and bound, the printed artwork baked for the
+    pixels it is shown at, and a 33 ms timer that feeds the lamps, the meter and the program
+    box. The panel is laid out at 1100 × 784 and zoomed as one picture.
 */
 class VornelEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
@@ -19,13 +21,36 @@ public:
     static constexpr int panelWidth = 1100;
     static constexpr int panelHeight = 784;
     static constexpr int timerIntervalMs = 33;
+    /** The stand-alone window's title and options bar above the panel. */
+    static constexpr int standaloneFrameHeight = 60;
 
     explicit VornelEditor (VornelProcessor&);
     ~VornelEditor() override;
 
-    void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
+
+    /** Everything on the panel, at panel coordinates; the editor scales it to its own size. */
+    struct Panel final : juce::Component
+    {
+        explicit Panel (VornelEditor& e)
+            : editor (e)
+        {
+        }
+        void paint (juce::Graphics& g) override { editor.paintPanel (g); }
+        void mouseDown (const juce::MouseEvent& e) override;
+
+        VornelEditor& editor;
+    };
+
+    /** The panel's size over its design size. */
+    [[nodiscard]] float getZoom() const noexcept { return (float) getWidth() / (float) panelWidth; }
+
+    /** Resizes to a zoom, as the menu does; the user's choice is remembered once it settles. */
+    void setZoom (float zoom);
+
+    /** The sizes the panel's background offers on a right-click. */
+    [[nodiscard]] juce::PopupMenu zoomMenu();
 
     /** A rotary control and the caption the artwork prints beside it. */
     struct Knob
@@ -36,13 +61,21 @@ public:
     };
 
     void setupKnob (Knob& knob, const juce::String& parameterID, const juce::String& caption);
-    void bakeBackground();
+    void placeControls();
+
+    /** Renders the printed artwork at `scale` image pixels per panel unit (the current scale
+        when left out).
+    */
+    void bakeBackground (float scale);
+    void bakeBackground() { bakeBackground (bakeScale); }
+    void paintPanel (juce::Graphics& g);
     void paintUpperLegends (juce::Graphics& g);
     void paintLowerControls (juce::Graphics& g);
 
     //==============================================================================
     VornelProcessor& processorRef;
     DeckLookAndFeel deckLookAndFeel;
+    Panel panel { *this };
 
     Knob rateKnobA, rateKnobB, depthKnobA, feedbackKnobA, depthKnobB, feedbackKnobB, inputKnob, outputKnob;
     LevelMeter levelMeter;
@@ -59,8 +92,15 @@ public:
     /** The knobs whose numbered scale the artwork prints. */
     std::vector<Knob*> knobs;
     juce::Image background;
+    float bakeScale = 2.0f;
 
 private:
+    /** Stores a zoom the user has settled on, for this instance's state and new instances. */
+    void rememberZoom();
+
+    float rememberedZoom = 1.0f; // the zoom last stored or restored
+    bool rebakeWhenSettled = false;
+
     /** The rate knob's text: the tempo division that plays when synced, else Hz. */
     std::function<juce::String (double)> rateText (char letter, Knob& knob);
     void stepProgram (int delta);

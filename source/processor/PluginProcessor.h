@@ -69,6 +69,11 @@ public:
     std::atomic<float> outputPeakL { 0.0f };
     std::atomic<float> outputPeakR { 0.0f };
 
+    /** The zoom the panel was last given, saved with the state as its "zoom" attribute; 0 while
+        no panel has chosen one and no restored state held one. The panel checks its range.
+    */
+    std::atomic<double> panelZoom { 0.0 };
+
     PhaserEngine engine;
     Star& starA = engine.starA;
     Star& starB = engine.starB;

@@ -91,6 +91,8 @@ void VornelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameterState.copyState();
     state.setProperty ("program", currentProgram, nullptr);
+    if (const auto zoom = panelZoom.load(); zoom > 0.0)
+        state.setProperty ("zoom", zoom, nullptr);
 
     destData.reset();
     if (const auto xml = state.createXml())
@@ -220,6 +222,7 @@ bool VornelProcessor::restoreState (const void* data, int sizeInBytes)
 
     auto restored = juce::ValueTree::fromXml (*xml);
     currentProgram = (int) restored.getProperty ("program", 0);
+    panelZoom = (double) restored.getProperty ("zoom", 0.0);
 
     // A parameter the block does not mention keeps its value. JUCE 7 would give it its
     // default while binding it to a new element, so the element is made here, holding the
