@@ -46,6 +46,8 @@ TEST_F (Renderer, BadRequestsSayWhyOnOneLineAndExitNonZero)
         { { "--format", "flac", stereo, out },                     2, "--out-dir" },
         { { "--out-dir", path (""), "--demo" },                    2, "--demo" },
         { { "--out-dir", path ("") },                              2, "INPUT" },
+        { { "--snapshot", path ("p.png"), "--scale", "5" },        2, "--scale" },
+        { { "--snapshot", path ("p.png"), "--scale", "0.5" },      2, "--scale" },
     };
     // clang-format on
 
@@ -219,4 +221,32 @@ TEST_F (Renderer, ListsProgramsAndParameters)
     EXPECT_TRUE (parameters.output.contains ("Hz"));
 
     EXPECT_TRUE (run ({ "--version" }).output.contains ("1.2.0"));
+}
+
+TEST_F (Renderer, SnapshotsTheDefaultPanelAtAnyScale)
+{
+    // The user's own zoom must not reach the picture: the scale alone sets its size.
+    const auto settings = folder.getChildFile (".config/Orvalis/Orvalis.settings");
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (
+        settings.replaceWithText (R"(<?xml version="1.0"?><PROPERTIES><VALUE name="zoom" val="1.5"/></PROPERTIES>)"));
+    setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+
+    for (const auto& [scale, width, height] :
+         { std::tuple { "0.6", 660, 470 }, { "2.5", 2750, 1960 }, { "4", 4400, 3136 } })
+    {
+        SCOPED_TRACE (scale);
+        const auto picture = folder.getChildFile (juce::String ("panel-") + scale + ".png");
+        const auto result = run ({ "--snapshot", picture.getFullPathName(), "--scale", scale });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        const auto image = juce::ImageFileFormat::loadFrom (picture);
+        EXPECT_EQ (image.getWidth(), width);
+        EXPECT_EQ (image.getHeight(), height);
+
+        const auto scaled = [&] (float x, float y) {
+            return image.getPixelAt ((int) (x * (float) width / 1100.0f), (int) (y * (float) width / 1100.0f));
+        };
+        EXPECT_GT (scaled (300.0f, 460.0f).getBlue(), scaled (300.0f, 460.0f).getRed() + 80) << "the blue control area";
+        EXPECT_GT (scaled (200.0f, 110.0f).getBrightness(), 0.85f) << "the aluminium ground";
+    }
 }

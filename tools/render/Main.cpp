@@ -26,7 +26,7 @@ constexpr const char* usage =
     "usage: orvalis-render [options] INPUT OUTPUT\n"
     "       orvalis-render [options] --out-dir DIR INPUT...\n"
     "       orvalis-render --demo [options] OUTPUT\n"
-    "       orvalis-render --snapshot PNG [--program N|NAME] [--set ID=VALUE] [--scale 1|2]\n"
+    "       orvalis-render --snapshot PNG [--program N|NAME] [--set ID=VALUE] [--scale Z]\n"
     "\n"
     "  --demo              render the built-in demo signal (8 s of stereo chords at 48 kHz) instead of INPUT\n"
     "  --program N|NAME    factory program by index (0-29) or name (case-insensitive)\n"
@@ -45,7 +45,7 @@ constexpr const char* usage =
     "  --format F          wav, flac or aiff: the format of --out-dir's files (default wav)\n"
     "  -j N                render N files at a time with --out-dir (default: one per core)\n"
     "  --snapshot PNG      draw the plug-in's panel instead of rendering audio\n"
-    "  --scale 1|2         image pixels per panel pixel for --snapshot (default 1)\n"
+    "  --scale Z           image pixels per panel pixel for --snapshot, 0.6 to 4 (default 1)\n"
     "  --list-programs     print the factory programs\n"
     "  --list-params       print the parameters: ID, name, range, default, unit\n"
     "  --quiet             no progress bar\n"
@@ -184,10 +184,10 @@ Options parse (const juce::StringArray& args)
             options.snapshot = file (valueAfter (i));
         else if (arg == "--scale")
         {
-            const auto scale = valueAfter (i);
-            if (scale != "1" && scale != "2")
-                fail ("--scale must be 1 or 2");
-            options.scale = (float) scale.getIntValue();
+            const double scale = parseNumber (valueAfter (i), "--scale");
+            if (scale < 0.6 || scale > 4.0)
+                fail ("--scale must be from 0.6 to 4");
+            options.scale = (float) scale;
         }
         else if (arg.startsWith ("-") && arg != "-")
             fail ("unknown option " + arg + " (see --help)");
