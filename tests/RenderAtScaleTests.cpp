@@ -83,16 +83,14 @@ TEST_F (Renderer, MemoryDoesNotGrowWithTheInput)
     const auto longInput = writeWav ("long.wav", noise (2, 48000 * 60, 2), 48000.0);
     const juce::StringArray cheap { "--set", "a_on=0", "--set", "b_on=0" };
 
-    int exitCode = -1;
+    double shortPeak = 0.0, longPeak = 0.0;
     auto shortArguments = cheap;
     shortArguments.addArray ({ "--spectrogram", path ("short.png"), shortInput, path ("short-out.wav") });
-    const double shortPeak = peakMegabytesOfRender (shortArguments, exitCode);
-    ASSERT_EQ (exitCode, 0);
+    ASSERT_EQ (waitForRenderer (startRenderer (shortArguments), &shortPeak), 0);
 
     auto longArguments = cheap;
     longArguments.addArray ({ "--spectrogram", path ("long.png"), longInput, path ("long-out.wav") });
-    const double longPeak = peakMegabytesOfRender (longArguments, exitCode);
-    ASSERT_EQ (exitCode, 0);
+    ASSERT_EQ (waitForRenderer (startRenderer (longArguments), &longPeak), 0);
     ASSERT_EQ (read (path ("long-out.wav")).getNumSamples(), 48000 * 60);
 
     EXPECT_LT (longPeak - shortPeak, 8.0) << shortPeak << " MB for 3 s, " << longPeak << " MB for 60 s";
@@ -153,6 +151,24 @@ TEST_F (Renderer, ACutOffInputRendersWhatItHoldsAndSaysWhatIsMissing)
         EXPECT_TRUE (lines[0].contains (juce::String (c.framesHeld))) << result.output;
         EXPECT_TRUE (juce::File (path ("out.wav")).hasIdenticalContentTo (juce::File (path ("expected.wav"))));
     }
+}
+
+TEST_F (Renderer, StoppingARenderLeavesNothingBehind)
+{
+    const auto input = writeWav ("in.wav", noise (2, 48000 * 30, 3), 48000.0);
+    const auto before = filesInFolder();
+    const auto child =
+        startRenderer ({ "--program", "Feedback Scream", "--spectrogram", path ("out.png"), input, path ("out.wav") });
+
+    // Once the output's temporary file is there, the render is under way.
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (filesInFolder() == before && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (5);
+    ASSERT_GT (filesInFolder(), before);
+
+    kill (child, SIGTERM);
+    EXPECT_EQ (waitForRenderer (child), 130);
+    EXPECT_EQ (filesInFolder(), before);
 }
 
 TEST (Spectrogram, EveryClickShowsInItsColumnWhateverTheBlocks)
@@ -265,6 +281,16 @@ TEST_F (Renderer, ADamagedOrForeignStateIsRefusedWithNoOutput)
     const juce::int64 farAway = 1 << 30;
     std::memcpy (static_cast<char*> (pastTheEnd.getData()) + pastTheEnd.getSize() - 16, &farAway, 8);
 
+    // The same preset with one field of its chunk list overwritten.
+    const auto withField = [&] (juce::int64 offsetFromEnd, auto value) {
+        auto preset = vst3Preset (classId, { { "Comp", ours } });
+        std::memcpy (static_cast<char*> (preset.getData()) + preset.getSize() - offsetFromEnd, &value, sizeof value);
+        return preset;
+    };
+    auto listBefore = vst3Preset (classId, { { "Comp", ours } });
+    const juce::int64 negative = -8;
+    std::memcpy (static_cast<char*> (listBefore.getData()) + 40, &negative, 8);
+
     juce::MemoryBlock damagedBlock = ours; // its text's length says there is none
     std::memset (static_cast<char*> (damagedBlock.getData()) + 4, 0, 4);
 
@@ -283,14 +309,28 @@ TEST_F (Renderer, ADamagedOrForeignStateIsRefusedWithNoOutput)
         { "empty.vstpreset", vst3Preset (classId, { { "Cont", ours } }),                            "no component state" },
         { "outside.vstpreset", pastTheEnd,                                                         "outside" },
         { "foreign.vstpreset", vst3Preset (classId, { { "Comp", juce::MemoryBlock ("VC2!junk", 8) } }), "damaged" },
+        { "before.vstpreset",  listBefore,                                                          "chunk list" },
+        { "count.vstpreset",   withField (24, (juce::int32) 0x7fffffff),                            "chunk list" },
+        { "size.vstpreset",    withField (8, (juce::int64) -1),                                     "outside" },
     };
     // clang-format on
 
-    // A well-made preset of ours, without the client's trailer, is taken.
-    const auto good = folder.getChildFile ("good.vstpreset");
-    const auto goodBytes = vst3Preset (classId, { { "Comp", ours } });
-    ASSERT_TRUE (good.replaceWithData (goodBytes.getData(), goodBytes.getSize()));
-    ASSERT_EQ (run ({ "--quiet", "--state", good.getFullPathName(), input, path ("good.wav") }).exitCode, 0);
+    // A well-made preset of ours is taken without the client's trailer, and with one whose length
+    // is past belief: the block is what counts, as it is for the plug-in.
+    juce::MemoryOutputStream trailer;
+    trailer.write (ours.getData(), ours.getSize());
+    trailer.writeInt64 (0);
+    trailer.writeInt64 (std::numeric_limits<juce::int64>::max());
+    trailer << "JUCEPrivateData";
+    for (const auto& [name, component] :
+         { std::pair { "good.vstpreset", ours }, { "trailer.vstpreset", trailer.getMemoryBlock() } })
+    {
+        const auto good = folder.getChildFile (name);
+        const auto bytes = vst3Preset (classId, { { "Comp", component } });
+        ASSERT_TRUE (good.replaceWithData (bytes.getData(), bytes.getSize()));
+        ASSERT_EQ (run ({ "--quiet", "--state", good.getFullPathName(), input, path ("good.wav") }).exitCode, 0)
+            << name;
+    }
 
     const auto out = folder.getChildFile ("out.wav");
     for (const auto& c : cases)

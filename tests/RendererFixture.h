@@ -34,8 +34,8 @@ inline RenderResult runRenderer (const juce::StringArray& arguments)
     return { (int) process.getExitCode(), lines.joinIntoString ("\n") };
 }
 
-/** Runs the renderer quietly and returns its peak resident memory in MB, as the kernel counted it. */
-inline double peakMegabytesOfRender (const juce::StringArray& arguments, int& exitCode)
+/** Starts the renderer quietly, its output thrown away, and returns its process ID. */
+inline pid_t startRenderer (const juce::StringArray& arguments)
 {
     std::vector<std::string> words { ORVALIS_RENDER_PATH, "--quiet" };
     for (const auto& a : arguments)
@@ -48,17 +48,25 @@ inline double peakMegabytesOfRender (const juce::StringArray& arguments, int& ex
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
 
     pid_t child = 0;
-    if (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error ("could not start " ORVALIS_RENDER_PATH);
+    const auto started = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
+    if (started != 0)
+        throw std::runtime_error ("could not start " ORVALIS_RENDER_PATH);
+    return child;
+}
 
+/** Waits for the renderer to end; its exit code, and its peak resident memory in MB as the kernel counted it. */
+inline int waitForRenderer (pid_t child, double* peakMegabytes = nullptr)
+{
     int status = 0;
     rusage usage {};
     wait4 (child, &status, 0, &usage);
-    exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-    return (double) usage.ru_maxrss / 1024.0; // kilobytes on Linux
+    if (peakMegabytes != nullptr)
+        *peakMegabytes = (double) usage.ru_maxrss / 1024.0; // kilobytes on Linux
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
 
 class Renderer : public testing::Test

@@ -38,6 +38,8 @@ TEST_F (Renderer, BadRequestsSayWhyOnOneLineAndExitNonZero)
         { { stereo, path ("out.mp3") },                            2, "out.mp3" },
         { { "--bits", "32", stereo, path ("out.flac") },           2, "FLAC" },
         { { "--mono-out", stereo, out },                           2, "mono" },
+        { { "--mono-out", stereo, "/nonexistent-folder/out.wav" }, 2, "in.wav is stereo" },
+        { { "--spectrogram", "/nonexistent-folder/s.png", stereo, out }, 4, "nonexistent-folder" },
         { { stereo, "/nonexistent-folder/out.wav" },               4, "nonexistent-folder" },
         { { "--demo" },                                            2, "OUTPUT" },
         { { "--state", stereo, "--program", "1", stereo, out },    2, "--program" },

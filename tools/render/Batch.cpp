@@ -36,12 +36,14 @@ int run (const Batch& batch, const BatchEvents& events)
 {
     const auto outputs = outputsOf (batch);
     const int files = (int) batch.inputs.size();
+    if (files == 0)
+        return 0;
+    const int bits = bitsFor (outputs.front(), batch.bits);
     if (! batch.folder.isDirectory() && ! batch.folder.createDirectory())
         throw Failure {
             ("cannot write into " + batch.folder.getFullPathName() + ": the folder cannot be made").toStdString(),
             unwritable
         };
-    const int bits = bitsFor (outputs.front(), batch.bits);
 
     std::mutex reporting; // guards everything below it, and keeps each line whole
     int worst = 0, filesDone = 0;
@@ -62,6 +64,7 @@ int run (const Batch& batch, const BatchEvents& events)
         try
         {
             const FileSource source (batch.inputs[(size_t) i]);
+            checkLayout (source, batch.settings, source.name());
             secondsTotal += (double) outputLength (source, batch.settings) / source.sampleRate();
             readable[(size_t) i] = true;
         }
@@ -88,7 +91,11 @@ int run (const Batch& batch, const BatchEvents& events)
                 }
 
                 juce::int64 reported = 0;
+                const auto total = outputLength (source, batch.settings);
                 renderToFile (source, batch.settings, outputs[(size_t) i], bits, {}, [&] (juce::int64 done) {
+                    // Now and then: every block would have the jobs queue for the lock.
+                    if (done - reported < 65536 && done < total)
+                        return;
                     const std::scoped_lock lock (reporting);
                     secondsDone += (double) (done - reported) / source.sampleRate();
                     reported = done;
@@ -106,6 +113,8 @@ int run (const Batch& batch, const BatchEvents& events)
             catch (const Failure& failure)
             {
                 fail (failure);
+                if (failure.exitCode == interrupted)
+                    next = files; // and no more are started
             }
         }
     };

@@ -9,7 +9,8 @@ enum ExitCode
 {
     badRequest = 2,
     unreadable = 3,
-    unwritable = 4
+    unwritable = 4,
+    interrupted = 130 // as a shell reports a run stopped by Ctrl-C
 };
 
 /** Something the user can act on: one line for stderr and the exit code it earns. */

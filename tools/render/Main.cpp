@@ -9,6 +9,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -283,8 +284,8 @@ public:
         shown = percent;
         shownCounts = counts;
         const int filled = percent * 40 / 100;
-        std::fprintf (stderr, "\rrendering [%s%s] %3d%%%s", std::string ((size_t) filled, '#').c_str(),
-                      std::string ((size_t) (40 - filled), '.').c_str(), percent, counts.toRawUTF8());
+        width = std::fprintf (stderr, "\rrendering [%s%s] %3d%%%s", std::string ((size_t) filled, '#').c_str(),
+                              std::string ((size_t) (40 - filled), '.').c_str(), percent, counts.toRawUTF8());
         std::fflush (stderr);
     }
 
@@ -292,13 +293,13 @@ public:
     void interrupt()
     {
         if (visible && shown >= 0)
-            std::fprintf (stderr, "\r%60s\r", "");
+            std::fprintf (stderr, "\r%*s\r", width, "");
         shown = -1;
     }
 
 private:
     bool visible;
-    int shown = -1;
+    int shown = -1, width = 0;
     juce::String shownCounts;
 };
 
@@ -398,6 +399,7 @@ int run (const juce::StringArray& args)
         source = std::move (file);
     }
 
+    orvalis::render::checkLayout (*source, options.settings, options.demo ? "the demo" : options.input.getFileName());
     const auto total = orvalis::render::outputLength (*source, options.settings);
     ProgressBar progress (forPerson (options) && total > (juce::int64) (5.0 * source->sampleRate()));
     orvalis::render::renderToFile (*source, options.settings, options.output, bits, options.spectrogram,
@@ -410,8 +412,14 @@ int run (const juce::StringArray& args)
 }
 } // namespace
 
+extern "C" void stopRendering (int) { orvalis::render::requestStop(); }
+
 int main (int argc, char* argv[])
 {
+    // Ctrl-C or a kill ends the render at its next block, through the same clean-up as any failure.
+    std::signal (SIGINT, stopRendering);
+    std::signal (SIGTERM, stopRendering);
+
     juce::ScopedJuceInitialiser_GUI juce; // fonts for the spectrogram's labels
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)

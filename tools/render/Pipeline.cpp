@@ -4,6 +4,7 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <atomic>
 #include <filesystem>
 
 namespace orvalis::render
@@ -99,27 +100,57 @@ std::unique_ptr<juce::AudioFormat> formatFor (const juce::File& target)
     };
 }
 
-void replaceAtomically (const juce::File& target, const juce::MemoryBlock& data)
+[[noreturn]] void cannotWrite (const juce::File& target, const juce::String& why)
 {
-    const auto fail = [&target] (const juce::String& why) {
-        throw Failure { ("cannot write " + target.getFullPathName() + ": " + why).toStdString(), unwritable };
-    };
-    if (! target.getParentDirectory().isDirectory())
-        fail ("no such folder");
+    throw Failure { ("cannot write " + target.getFullPathName() + ": " + why).toStdString(), unwritable };
+}
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+/** A small file written whole to a hidden temporary beside its target; commit() moves it into place. */
+class PendingFile
+{
+public:
+    PendingFile (const juce::File& targetFile, const juce::MemoryBlock& data)
+        : target (targetFile),
+          temporary (target, juce::TemporaryFile::useHiddenFile)
     {
+        if (! target.getParentDirectory().isDirectory())
+            cannotWrite (target, "no such folder");
+
         juce::FileOutputStream stream (temporary.getFile());
         if (stream.failedToOpen())
-            fail ("the folder is not writable");
+            cannotWrite (target, "the folder is not writable");
         stream.write (data.getData(), data.getSize());
         stream.flush();
         if (stream.getStatus().failed())
-            fail (stream.getStatus().getErrorMessage());
+            cannotWrite (target, stream.getStatus().getErrorMessage());
     }
-    if (! temporary.overwriteTargetFileWithTemporary())
-        fail ("could not move the finished file into place");
+
+    void commit()
+    {
+        if (! temporary.overwriteTargetFileWithTemporary())
+            cannotWrite (target, "could not move the finished file into place");
+    }
+
+private:
+    juce::File target;
+    juce::TemporaryFile temporary;
+};
+
+juce::MemoryBlock encodePng (const juce::File& target, const juce::Image& image)
+{
+    if (target.getFileExtension().toLowerCase() != ".png")
+        throw Failure {
+            ("cannot write " + target.getFileName() + ": a picture's name must end in .png").toStdString()
+        };
+
+    juce::MemoryOutputStream encoded;
+    juce::PNGImageFormat png;
+    if (! png.writeImageToStream (image, encoded))
+        cannotWrite (target, "the PNG encoder failed");
+    return encoded.getMemoryBlock();
 }
+
+std::atomic<bool> stopping { false };
 } // namespace
 
 //==============================================================================
@@ -197,8 +228,12 @@ FileSink::FileSink (const juce::File& targetFile, double sampleRate, int numChan
     if (file->failedToOpen())
         fail ("the folder is not writable");
 
-    writer.reset (format->createWriterFor (new Unowned (*file), sampleRate, (unsigned int) numChannels, bits, {}, 0));
-    if (writer == nullptr)
+    // A format that cannot make the writer leaves the stream with its caller.
+    auto stream = std::make_unique<Unowned> (*file);
+    writer.reset (format->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bits, {}, 0));
+    if (writer != nullptr)
+        stream.release();
+    else
         throw Failure { ("cannot write " + target.getFileName() + ": " + format->getFormatName() + " does not take " +
                          juce::String (bits) + "-bit audio at " + juce::String (sampleRate) + " Hz")
                             .toStdString() };
@@ -208,10 +243,7 @@ FileSink::FileSink (const juce::File& targetFile, double sampleRate, int numChan
 // temporary file, never moved into place, is deleted last.
 FileSink::~FileSink() = default;
 
-void FileSink::fail (const juce::String& why) const
-{
-    throw Failure { ("cannot write " + target.getFullPathName() + ": " + why).toStdString(), unwritable };
-}
+void FileSink::fail (const juce::String& why) const { cannotWrite (target, why); }
 
 void FileSink::write (const juce::AudioBuffer<float>& block, int count)
 {
@@ -243,18 +275,10 @@ bool sameFile (const juce::File& a, const juce::File& b)
 
 void writePng (const juce::File& target, const juce::Image& image)
 {
-    if (target.getFileExtension().toLowerCase() != ".png")
-        throw Failure {
-            ("cannot write " + target.getFileName() + ": a picture's name must end in .png").toStdString()
-        };
-
-    juce::MemoryOutputStream encoded;
-    juce::PNGImageFormat png;
-    if (! png.writeImageToStream (image, encoded))
-        throw Failure { ("cannot write " + target.getFileName() + ": the PNG encoder failed").toStdString(),
-                        unwritable };
-    replaceAtomically (target, encoded.getMemoryBlock());
+    PendingFile (target, encodePng (target, image)).commit();
 }
+
+void requestStop() noexcept { stopping = true; }
 
 //==============================================================================
 juce::int64 outputLength (const AudioSource& source, const Settings& settings)
@@ -264,14 +288,20 @@ juce::int64 outputLength (const AudioSource& source, const Settings& settings)
 
 int outputChannels (const Settings& settings) { return settings.monoOut ? 1 : 2; }
 
+void checkLayout (const AudioSource& source, const Settings& settings, const juce::String& sourceName)
+{
+    if (source.numChannels() > outputChannels (settings))
+        throw Failure { ("--mono-out needs a mono input, and " + sourceName +
+                         " is stereo: the effect runs mono to mono, mono to stereo or stereo to stereo")
+                            .toStdString() };
+}
+
 void render (AudioSource& source, const Settings& settings, const std::vector<AudioSink*>& sinks,
              const Progress& progress)
 {
     const int numIns = source.numChannels();
     const int numOuts = outputChannels (settings);
-    if (numIns > numOuts)
-        throw Failure { "--mono-out needs a mono input: the effect runs mono to mono, mono to stereo or stereo to "
-                        "stereo" };
+    checkLayout (source, settings, "the input");
 
     const double sampleRate = source.sampleRate();
     const juce::int64 inputLength = source.length();
@@ -304,6 +334,9 @@ void render (AudioSource& source, const Settings& settings, const std::vector<Au
         if (fromInput > 0)
             source.read (block, fromInput);
 
+        if (stopping.load (std::memory_order_relaxed))
+            throw Failure { "interrupted; nothing was written", interrupted };
+
         if (playHead.has_value())
             playHead->moveTo (start);
         processor.processBlock (block, midi);
@@ -322,6 +355,15 @@ void render (AudioSource& source, const Settings& settings, const std::vector<Au
 void renderToFile (AudioSource& source, const Settings& settings, const juce::File& output, int bits,
                    const juce::File& picture, const Progress& progress)
 {
+    // AIFF counts its bytes in 32 bits; WAV moves to RF64 and FLAC has no such limit.
+    const auto bytes = outputLength (source, settings) * outputChannels (settings) * (bits / 8);
+    if (output.hasFileExtension (".aiff;.aif") && bytes > 0xffff0000LL)
+        throw Failure { ("cannot write " + output.getFileName() +
+                         ": AIFF holds at most 4 GB of audio; choose WAV or FLAC for this length")
+                            .toStdString() };
+    if (picture != juce::File() && ! picture.getParentDirectory().isDirectory())
+        cannotWrite (picture, "no such folder");
+
     FileSink audio (output, source.sampleRate(), outputChannels (settings), bits);
     std::optional<Spectrogram> spectrogram;
     std::vector<AudioSink*> sinks { &audio };
@@ -329,8 +371,13 @@ void renderToFile (AudioSource& source, const Settings& settings, const juce::Fi
         sinks.push_back (&spectrogram.emplace (outputLength (source, settings), source.sampleRate()));
 
     render (source, settings, sinks, progress);
-    audio.commit();
+
+    // Both files wait beside their targets until both are whole.
+    std::optional<PendingFile> png;
     if (spectrogram.has_value())
-        writePng (picture, spectrogram->finish());
+        png.emplace (picture, encodePng (picture, spectrogram->finish()));
+    audio.commit();
+    if (png.has_value())
+        png->commit();
 }
 } // namespace orvalis::render

@@ -44,6 +44,8 @@ public:
     /** Frames the header promises that the file does not hold (0 for a whole file). */
     [[nodiscard]] juce::int64 framesMissing() const noexcept { return reader->lengthInSamples - available; }
 
+    [[nodiscard]] juce::String name() const { return file.getFileName(); }
+
     /** One line on what a cut-off file is missing, or "" for a whole one. */
     [[nodiscard]] juce::String truncationWarning() const;
 
@@ -110,6 +112,14 @@ private:
 
 /** Writes a PNG through a temporary file beside the target. */
 void writePng (const juce::File& target, const juce::Image& image);
+
+/** Throws Failure (badRequest) when the source cannot feed the output the settings ask for. */
+void checkLayout (const AudioSource& source, const Settings& settings, const juce::String& sourceName);
+
+/** Makes every render under way stop at its next block, leaving nothing behind; safe to call
+    from a signal handler.
+*/
+void requestStop() noexcept;
 
 /** Frames processed so far. */
 using Progress = std::function<void (juce::int64 framesDone)>;
