@@ -7,16 +7,20 @@
 
 namespace
 {
+/** The bake for a panel at a zoom (percent) on a screen of so many pixels per point. */
 void bakeArtwork (benchmark::State& state)
 {
     VornelProcessor processor;
     std::unique_ptr<VornelEditor> editor (dynamic_cast<VornelEditor*> (processor.createEditor()));
+    const auto physical = (float) state.range (0) / 100.0f * (float) state.range (1);
+    const auto scale = PanelZoom::bakeScaleFor (physical);
 
     for (auto _ : state)
     {
-        editor->bakeBackground();
+        editor->bakeBackground (scale);
         benchmark::DoNotOptimize (editor->background.getPixelData());
     }
+    state.counters["bake_scale"] = scale;
 }
 
 /** A tick with moving levels, then the meter and both lamps painted as the screen would. */
@@ -54,5 +58,12 @@ void timerTickWithRepaint (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (bakeArtwork)->Unit (benchmark::kMillisecond)->Iterations (10)->UseRealTime();
+BENCHMARK (bakeArtwork)
+    ->Args ({ 100, 1 })
+    ->Args ({ 150, 1 })
+    ->Args ({ 200, 1 })
+    ->Args ({ 200, 2 })
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (5)
+    ->UseRealTime();
 BENCHMARK (timerTickWithRepaint)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond)->UseRealTime();

@@ -189,7 +189,15 @@ int main (int argc, char** argv)
     for (const auto& [name, time] : t)
     {
         if (name.rfind ("bakeArtwork", 0) == 0)
-            std::printf ("panel bake at 2200 x 1568: %.1f ms (goal: under 150 ms)\n", time);
+        {
+            // bakeArtwork/<zoom %>/<screen scale>/...
+            int zoom = 0, screen = 0;
+            std::sscanf (name.c_str(), "bakeArtwork/%d/%d", &zoom, &screen);
+            const auto scale = reporter.counters.at (name).at ("bake_scale").value;
+            std::printf ("panel bake for %d %% on a %dx screen, %d x %d: %.1f ms (goal: under %d ms)\n", zoom, screen,
+                         (int) std::lround (1100 * scale), (int) std::lround (784 * scale), time,
+                         screen > 1 ? 400 : 150);
+        }
         if (name.rfind ("timerTickWithRepaint", 0) == 0)
         {
             const auto scaleStart = name.find ('/') + 1;
