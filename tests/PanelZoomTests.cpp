@@ -357,3 +357,24 @@ TEST (StandaloneWindow, OpensAtTheLargestListedSizeThatFits)
         EXPECT_FLOAT_EQ (PanelZoom::fitting (c.wanted, c.usable, VornelEditor::standaloneFrameHeight), c.opens)
             << c.usable.toString();
 }
+
+TEST_F (ZoomedPanel, TheStandaloneWindowFitsTheScreenWhereAPluginWouldNot)
+{
+    UserSettings::setZoom (2.0f);
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    ASSERT_LT (display->userArea.getHeight(), 1568 + VornelEditor::standaloneFrameHeight)
+        << "a screen too small for 200 %";
+
+    VornelProcessor plugin;
+    EXPECT_EQ (openEditor (plugin)->getWidth(), 2200);
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    VornelProcessor standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    const auto editor = openEditor (standalone);
+    EXPECT_LE (editor->getWidth(), display->userArea.getWidth());
+    EXPECT_LE (editor->getHeight() + VornelEditor::standaloneFrameHeight, display->userArea.getHeight());
+    EXPECT_TRUE (std::find (PanelZoom::listed.begin(), PanelZoom::listed.end(), editor->getZoom()) !=
+                 PanelZoom::listed.end());
+}
