@@ -149,6 +149,40 @@ TEST_F (HostedPlugin, OpensItsPanelInAHostWindow)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
+TEST_F (HostedPlugin, TheHostResizesThePanelAndTheSizeIsSaved)
+{
+    auto instance = load();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    juce::Component window;
+    window.setSize (1650, 1176);
+    window.addAndMakeVisible (*editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    // The host asks for a size off the panel's shape; the plug-in's constraint gives the nearest in shape.
+    editor->setSize (1650, 1000);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1100.0 / 784.0, 0.01)
+        << editor->getBounds().toString();
+
+    editor->setSize (1650, 1176);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (editor->getWidth(), 1650);
+
+    const auto state = hosted::pluginStateOf (*instance, hosted::Format::vst3);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_DOUBLE_EQ (xml->getDoubleAttribute ("zoom"), 1.5);
+
+    window.removeFromDesktop();
+    window.removeChildComponent (editor.get());
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+
 #ifdef ORVALIS_LV2_PATH
 TEST (LV2Bundle, ManifestNamesThePluginByItsUri)
 {

@@ -306,6 +306,7 @@ TEST_F (ZoomedPanel, TheSizeTravelsWithTheStateAndTheUsersLastChoice)
 TEST_F (ZoomedPanel, AMissingOrDamagedSettingsFileMeansFullSize)
 {
     const auto file = UserSettings::location();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
     struct Case
     {
         const char* what;

@@ -30,12 +30,19 @@ int main (int argc, char** argv)
         XSetErrorHandler (reportXError);
     }
 
-    juce::ScopedJuceInitialiser_GUI juce;
+    // The panel remembers its size for the user, inside the plug-ins the tests load too. A home of
+    // its own keeps each test from the user's choice and from the tests before it.
+    const auto home = juce::File::createTempFile ("home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    jassert (UserSettings::location().isAChildOf (home));
 
-    // The panel remembers its size for the user; a test run must not touch the real user's choice.
-    const juce::TemporaryFile settings (".settings");
-    UserSettings::location() = settings.getFile();
-
-    testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        testing::InitGoogleTest (&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    home.deleteRecursively();
+    return result;
 }
