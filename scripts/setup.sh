@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Brings a fresh Debian 12 machine to a building state. Safe to run again: installs only
-# what is missing. With --daw, also Ardour, which the DAW test drives.
+# what is missing. With --package, also what the Debian package is made with; with --tests, that
+# and what the tests drive: Ardour, and the checks the package must pass.
 set -euo pipefail
 
 packages=(
@@ -20,9 +21,10 @@ packages=(
     clang-format-14
 )
 
-if [ "${1:-}" = "--daw" ]; then
-    packages+=(ardour)
-fi
+case "${1:-}" in
+--package) packages+=(dpkg-dev file) ;;
+--tests) packages+=(dpkg-dev file ardour lintian desktop-file-utils lilv-utils) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

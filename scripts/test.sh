@@ -10,7 +10,7 @@ mode="${1:-}"
 # CI sets ORVALIS_WERROR=ON: then a warning in our own sources fails the build.
 werror="-DORVALIS_WERROR=${ORVALIS_WERROR:-OFF}"
 if [ -z "$mode" ]; then
-    scripts/setup.sh --daw
+    scripts/setup.sh --tests
 else
     scripts/setup.sh
 fi

@@ -123,16 +123,36 @@ juce::PluginDescription describe (Format format)
     return *types[0];
 }
 
-std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize)
+namespace
+{
+std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat& format,
+                                                        const juce::PluginDescription& description, double sampleRate,
+                                                        int blockSize)
 {
     juce::String error;
-    auto instance = formatFor (format).createInstanceFromDescription (describe (format), sampleRate, blockSize, error);
+    auto instance = format.createInstanceFromDescription (description, sampleRate, blockSize, error);
     if (instance == nullptr)
         throw std::runtime_error (error.toStdString());
 
     instance->setPlayConfigDetails (2, 2, sampleRate, blockSize);
     instance->prepareToPlay (sampleRate, blockSize);
     return instance;
+}
+} // namespace
+
+std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize)
+{
+    return instantiate (formatFor (format), describe (format), sampleRate, blockSize);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadFrom (const juce::File& vst3Bundle, double sampleRate, int blockSize)
+{
+    auto& vst3 = formatFor (Format::vst3);
+    juce::OwnedArray<juce::PluginDescription> types;
+    vst3.findAllTypesForFile (types, vst3Bundle.getFullPathName());
+    if (types.size() != 1)
+        throw std::runtime_error ("no VST3 plug-in in " + vst3Bundle.getFullPathName().toStdString());
+    return instantiate (vst3, *types[0], sampleRate, blockSize);
 }
 
 juce::MemoryBlock pluginStateOf (juce::AudioPluginInstance& instance, Format format)

@@ -28,6 +28,10 @@ enum class Format
 [[nodiscard]] std::unique_ptr<juce::AudioPluginInstance> load (Format, double sampleRate = 48000.0,
                                                                int blockSize = 512);
 
+/** A new instance of the VST3 plug-in in the given bundle, laid out and prepared as load() does. */
+[[nodiscard]] std::unique_ptr<juce::AudioPluginInstance> loadFrom (const juce::File& vst3Bundle,
+                                                                   double sampleRate = 48000.0, int blockSize = 512);
+
 /** The host's whole saved state of the instance, with the plug-in's own part swapped for
     `pluginState`: for VST3 the component state (our block and the client's private trailer),
     for LV2 the text the client stores. The host's own wrapping stays valid around it.

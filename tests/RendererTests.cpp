@@ -252,3 +252,23 @@ TEST_F (Renderer, SnapshotsTheDefaultPanelAtAnyScale)
         EXPECT_GT (scaled (200.0f, 110.0f).getBrightness(), 0.85f) << "the aluminium ground";
     }
 }
+
+TEST_F (Renderer, TheManualPageDescribesEveryOptionTheHelpLists)
+{
+    const auto help = run ({ "--help" });
+    ASSERT_EQ (help.exitCode, 0);
+    const auto page = juce::File (ORVALIS_MAN_PAGE).loadFileAsString();
+    ASSERT_TRUE (page.contains (".SH OPTIONS"));
+
+    // Every option the help names, spelt as roff spells it ("--out-dir" is "\-\-out\-dir").
+    juce::StringArray options;
+    for (const auto& word : juce::StringArray::fromTokens (help.output, " \n,|[]", ""))
+        if (word.startsWith ("-") && word.length() > 1 && word.containsOnly ("-abcdefghijklmnopqrstuvwxyz"))
+            options.addIfNotAlreadyThere (word);
+    ASSERT_GT (options.size(), 20);
+
+    const auto section =
+        page.fromFirstOccurrenceOf (".SH OPTIONS", false, false).upToFirstOccurrenceOf (".SH EXIT", false, false);
+    for (const auto& option : options)
+        EXPECT_TRUE (section.contains (option.replace ("-", "\\-"))) << option << " is not in the manual page";
+}

@@ -53,8 +53,8 @@ constexpr const char* usage =
     "  --help, --version\n"
     "\n"
     "The output format follows OUTPUT's extension: .wav, .flac or .aiff.\n"
-    "Exit codes: 2 a bad request, 3 an input that cannot be read, 4 an output that cannot be written;\n"
-    "a batch exits with the worst code among its files.\n";
+    "Exit codes: 2 a bad request, 3 an input that cannot be read, 4 an output that cannot be written,\n"
+    "130 stopped by Ctrl-C or a kill; a batch exits with the worst code among its files.\n";
 
 using orvalis::render::Failure;
 
