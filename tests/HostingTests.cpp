@@ -172,10 +172,16 @@ TEST_F (HostedPlugin, TheHostResizesThePanelAndTheSizeIsSaved)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_EQ (editor->getWidth(), 1650);
 
-    const auto state = hosted::pluginStateOf (*instance, hosted::Format::vst3);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    ASSERT_NE (xml, nullptr);
-    EXPECT_DOUBLE_EQ (xml->getDoubleAttribute ("zoom"), 1.5);
+    // The plug-in keeps a size once it has settled, on its own timer.
+    const auto zoomSaved = [&] {
+        const auto state = hosted::pluginStateOf (*instance, hosted::Format::vst3);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        return xml != nullptr ? xml->getDoubleAttribute ("zoom") : 0.0;
+    };
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (zoomSaved() != 1.5 && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_DOUBLE_EQ (zoomSaved(), 1.5);
 
     window.removeFromDesktop();
     window.removeChildComponent (editor.get());

@@ -218,9 +218,12 @@ TEST_F (ZoomedPanel, ResizingByTheCornerKeepsTheShapeAndBakesOnceTheDragEnds)
     (void) snapshot (host);
     EXPECT_FLOAT_EQ (editor->bakeScale, 2.0f) << "mid-drag the old bake is shown scaled";
 
+    // Once the size settles, the panel's own timer asks for the paint that bakes afresh.
     mouse.release ({ 765, 545 });
-    editor->timerCallback();
-    (void) snapshot (host);
+    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    while (std::abs (editor->bakeScale - 2.0f * editor->getZoom()) > 0.01f &&
+           juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_NEAR (editor->bakeScale, 2.0f * editor->getZoom(), 0.01f) << "baked for the new size";
     EXPECT_NEAR (processor.panelZoom.load(), editor->getZoom(), 1e-6) << "the size is kept with the state";
     EXPECT_NEAR (UserSettings::zoom(), editor->getZoom(), 1e-6) << "and for the next instance";
@@ -296,6 +299,22 @@ TEST_F (ZoomedPanel, TheSizeTravelsWithTheStateAndTheUsersLastChoice)
     fresh.setStateInformation (withoutZoom.getData(), (int) withoutZoom.getSize());
     EXPECT_EQ (openEditor (fresh)->getWidth(), 825);
 
+    // A zoom the panel could not open at is not kept.
+    for (const auto* bad : { "huge", "nan", "7.5", "-1" })
+    {
+        auto xmlCopy = *xml;
+        xmlCopy.setAttribute ("zoom", bad);
+        juce::MemoryBlock badState, resaved;
+        juce::AudioProcessor::copyXmlToBinary (xmlCopy, badState);
+        VornelProcessor processor;
+        processor.setStateInformation (badState.getData(), (int) badState.getSize());
+        processor.getStateInformation (resaved);
+        EXPECT_FALSE (
+            juce::AudioProcessor::getXmlFromBinary (resaved.getData(), (int) resaved.getSize())->hasAttribute ("zoom"))
+            << bad;
+        EXPECT_EQ (openEditor (processor)->getWidth(), 825) << bad << ": the user's choice instead";
+    }
+
     // A state restored while the panel is open resizes it at the next tick.
     auto open = openEditor (fresh);
     fresh.setStateInformation (saved.getData(), (int) saved.getSize());
@@ -349,7 +368,8 @@ TEST (StandaloneWindow, OpensAtTheLargestListedSizeThatFits)
     const Case cases[] {
         { 1.0f,  { 0, 0, 1366, 728 },  0.75f }, // a common laptop, less its task bar
         { 1.0f,  { 0, 0, 1920, 1040 }, 1.0f },
-        { 2.0f,  { 0, 0, 1920, 1040 }, 1.25f },
+        { 2.0f,  { 0, 0, 1920, 1040 }, 1.0f },
+        { 2.0f,  { 0, 0, 2560, 1400 }, 1.5f },
         { 2.0f,  { 0, 0, 3840, 2120 }, 2.0f },
         { 1.0f,  { 0, 0, 800, 500 },   0.75f }, // nothing fits: the smallest listed
     };
@@ -361,19 +381,26 @@ TEST (StandaloneWindow, OpensAtTheLargestListedSizeThatFits)
 
 TEST_F (ZoomedPanel, TheStandaloneWindowFitsTheScreenWhereAPluginWouldNot)
 {
-    UserSettings::setZoom (2.0f);
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE (display, nullptr);
-    ASSERT_LT (display->userArea.getHeight(), 1568 + VornelEditor::standaloneFrameHeight)
-        << "a screen too small for 200 %";
+    if (display->userArea.getHeight() >= 1568 + VornelEditor::standaloneFrameHeight)
+        GTEST_SKIP() << "this screen holds the panel at 200 %";
 
+    // A state saved at 200 %, as the app restores it before it opens the panel.
     VornelProcessor plugin;
-    EXPECT_EQ (openEditor (plugin)->getWidth(), 2200);
+    auto pluginEditor = openEditor (plugin);
+    pluginEditor->setZoom (2.0f);
+    EXPECT_EQ (pluginEditor->getWidth(), 2200);
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
 
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
     VornelProcessor standalone;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    standalone.setStateInformation (saved.getData(), (int) saved.getSize());
     const auto editor = openEditor (standalone);
+    editor->timerCallback(); // and it stays fitted
+
     EXPECT_LE (editor->getWidth(), display->userArea.getWidth());
     EXPECT_LE (editor->getHeight() + VornelEditor::standaloneFrameHeight, display->userArea.getHeight());
     EXPECT_TRUE (std::find (PanelZoom::listed.begin(), PanelZoom::listed.end(), editor->getZoom()) !=

@@ -35,7 +35,11 @@ int main (int argc, char** argv)
     const auto home = juce::File::createTempFile ("home");
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    jassert (UserSettings::location().isAChildOf (home));
+    if (! UserSettings::location().isAChildOf (home))
+    {
+        std::fprintf (stderr, "the panel's settings would not go into the tests' own home\n");
+        return 1;
+    }
 
     int result = 0;
     {

@@ -21,8 +21,11 @@ constexpr std::array<float, 5> listed { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
 */
 constexpr float finestBakeRatio = 2.0f;
 
-/** A bake never costs more than this many pixels per panel unit (a 200 % panel on a 2× screen). */
+/** A bake never costs more than this many pixels per panel unit (a 200 % panel on a 2× screen),
+    nor fewer than this many.
+*/
 constexpr float largestBake = 4.0f;
+constexpr float smallestBake = 0.25f;
 
 /** The zoom, or the fallback for anything that is not a number in range. */
 [[nodiscard]] inline float validOr (double zoom, float fallback)
@@ -35,14 +38,15 @@ constexpr float largestBake = 4.0f;
 */
 [[nodiscard]] inline bool bakeFits (float bakeScale, float physicalScale)
 {
-    const auto wanted = std::min (physicalScale, largestBake);
+    const auto wanted = std::clamp (physicalScale, smallestBake / finestBakeRatio, largestBake);
     return bakeScale >= wanted * 0.999f && bakeScale <= wanted * finestBakeRatio * 1.001f;
 }
 
 /** The bake for a screen scale: twice it up to the default 2×, then the screen's own. */
 [[nodiscard]] inline float bakeScaleFor (float physicalScale)
 {
-    return std::clamp (std::max (physicalScale, std::min (2.0f, physicalScale * finestBakeRatio)), 0.25f, largestBake);
+    return std::clamp (std::max (physicalScale, std::min (2.0f, physicalScale * finestBakeRatio)), smallestBake,
+                       largestBake);
 }
 
 /** The listed zoom to open at: the one wanted when the panel and its window's frame fit the

@@ -94,6 +94,7 @@ VornelEditor::VornelEditor (VornelProcessor& p)
     addAndMakeVisible (panel);
 
     // A state's zoom first, else the user's last choice; the stand-alone window must also fit the screen.
+    restoresSeen = processorRef.stateRestores.load();
     auto zoom = PanelZoom::validOr (processorRef.panelZoom.load(), UserSettings::zoom());
     if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
         if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
@@ -106,6 +107,7 @@ VornelEditor::VornelEditor (VornelProcessor& p)
         juce::roundToInt (panelWidth * PanelZoom::largest), juce::roundToInt (panelHeight * PanelZoom::largest));
     getConstrainer()->setFixedAspectRatio ((double) panelWidth / (double) panelHeight);
     setSize (juce::roundToInt (panelWidth * zoom), juce::roundToInt (panelHeight * zoom));
+    lastResize = 0;
 
     // Until it is painted, assume a screen of one pixel per point.
     bakeBackground (PanelZoom::bakeScaleFor (zoom));
@@ -207,8 +209,15 @@ void VornelEditor::placeControls()
     place (nextButton, 898, 688, 38, 36);
 }
 
+void VornelEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black); // only where a host gives a size off the panel's shape
+}
+
 void VornelEditor::resized()
 {
+    lastResize = juce::Time::getMillisecondCounter();
+
     // One picture: the panel keeps its coordinates, so hit areas and drags scale with it.
     const auto scale = std::min ((float) getWidth() / (float) panelWidth, (float) getHeight() / (float) panelHeight);
     panel.setTransform (juce::AffineTransform::scale (scale));
@@ -220,8 +229,8 @@ void VornelEditor::paintPanel (juce::Graphics& g)
     const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (! PanelZoom::bakeFits (bakeScale, physical))
     {
-        // Mid-drag, the nearest bake stretched will do; the timer asks again once the mouse is up.
-        if (juce::Desktop::getInstance().getNumDraggingMouseSources() > 0)
+        // Mid-drag, the nearest bake stretched will do; the timer asks again once the size settles.
+        if (resizing())
             rebakeWhenSettled = true;
         else
             bakeBackground (PanelZoom::bakeScaleFor (physical));
@@ -250,10 +259,17 @@ juce::PopupMenu VornelEditor::zoomMenu()
     return menu;
 }
 
+bool VornelEditor::resizing() const
+{
+    return juce::Desktop::getInstance().getNumDraggingMouseSources() > 0 ||
+           juce::Time::getMillisecondCounter() - lastResize < resizeSettleMs;
+}
+
 void VornelEditor::setZoom (float zoom)
 {
     zoom = juce::jlimit (PanelZoom::smallest, PanelZoom::largest, zoom);
     setSize (juce::roundToInt (panelWidth * zoom), juce::roundToInt (panelHeight * zoom));
+    lastResize = 0; // one step, not a drag: bake for it at once
     rememberZoom();
 }
 
@@ -268,17 +284,24 @@ void VornelEditor::timerCallback()
 {
     if (juce::Desktop::getInstance().getNumDraggingMouseSources() == 0)
     {
-        if (std::exchange (rebakeWhenSettled, false))
-            panel.repaint();
-
-        // A size the user dragged to is kept once the drag is over; a restored state's zoom is taken.
-        const auto restored = PanelZoom::validOr (processorRef.panelZoom.load(), 0.0f);
-        if (std::abs (getZoom() - rememberedZoom) > 0.001f)
-            rememberZoom();
-        else if (restored > 0.0f && std::abs (restored - rememberedZoom) > 0.001f)
+        if (rebakeWhenSettled && ! resizing())
         {
-            rememberedZoom = restored;
-            setSize (juce::roundToInt (panelWidth * restored), juce::roundToInt (panelHeight * restored));
+            rebakeWhenSettled = false;
+            panel.repaint();
+        }
+
+        // A size the user dragged to is kept once it settles; a state restored since is taken.
+        if (! resizing() && std::abs (getZoom() - rememberedZoom) > 0.001f)
+            rememberZoom();
+        else if (const auto restores = processorRef.stateRestores.load(); restores != restoresSeen)
+        {
+            restoresSeen = restores;
+            if (const auto restored = PanelZoom::validOr (processorRef.panelZoom.load(), 0.0f); restored > 0.0f)
+            {
+                rememberedZoom = restored;
+                setSize (juce::roundToInt (panelWidth * restored), juce::roundToInt (panelHeight * restored));
+                lastResize = 0;
+            }
         }
     }
 

@@ -21,12 +21,15 @@ public:
     static constexpr int panelWidth = 1100;
     static constexpr int panelHeight = 784;
     static constexpr int timerIntervalMs = 33;
-    /** The stand-alone window's title and options bar above the panel. */
-    static constexpr int standaloneFrameHeight = 60;
+    /** The stand-alone window's title bar, its notice bar and the window manager's border. */
+    static constexpr int standaloneFrameHeight = 80;
+    /** A resize this recent may be one step of a drag the framework cannot see (a host's frame). */
+    static constexpr juce::uint32 resizeSettleMs = 250;
 
     explicit VornelEditor (VornelProcessor&);
     ~VornelEditor() override;
 
+    void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
 
@@ -44,7 +47,10 @@ public:
     };
 
     /** The panel's size over its design size. */
-    [[nodiscard]] float getZoom() const noexcept { return (float) getWidth() / (float) panelWidth; }
+    [[nodiscard]] float getZoom() const noexcept
+    {
+        return std::min ((float) getWidth() / (float) panelWidth, (float) getHeight() / (float) panelHeight);
+    }
 
     /** Resizes to a zoom, as the menu does; the user's choice is remembered once it settles. */
     void setZoom (float zoom);
@@ -98,7 +104,11 @@ private:
     /** Stores a zoom the user has settled on, for this instance's state and new instances. */
     void rememberZoom();
 
+    [[nodiscard]] bool resizing() const;
+
     float rememberedZoom = 1.0f; // the zoom last stored or restored
+    int restoresSeen = 0;        // the processor's count of restored states when this zoom was taken
+    juce::uint32 lastResize = 0; // when resized() last ran for a size not set by setZoom
     bool rebakeWhenSettled = false;
 
     /** The rate knob's text: the tempo division that plays when synced, else Hz. */

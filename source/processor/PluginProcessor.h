@@ -74,6 +74,9 @@ public:
     */
     std::atomic<double> panelZoom { 0.0 };
 
+    /** Counts the states restored, so an open panel takes a restored zoom once, as news. */
+    std::atomic<int> stateRestores { 0 };
+
     PhaserEngine engine;
     Star& starA = engine.starA;
     Star& starB = engine.starB;

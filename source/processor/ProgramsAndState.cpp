@@ -3,6 +3,8 @@
 #include "PluginProcessor.h"
 #include "TempoDivision.h"
 
+#include "editor/PanelZoom.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -222,7 +224,9 @@ bool VornelProcessor::restoreState (const void* data, int sizeInBytes)
 
     auto restored = juce::ValueTree::fromXml (*xml);
     currentProgram = (int) restored.getProperty ("program", 0);
-    panelZoom = (double) restored.getProperty ("zoom", 0.0);
+    // Only a zoom the panel can open at is kept; the attribute is written afresh on save.
+    panelZoom = PanelZoom::validOr ((double) restored.getProperty ("zoom", 0.0), 0.0f);
+    restored.removeProperty ("zoom", nullptr);
 
     // A parameter the block does not mention keeps its value. JUCE 7 would give it its
     // default while binding it to a new element, so the element is made here, holding the
@@ -259,5 +263,6 @@ bool VornelProcessor::restoreState (const void* data, int sizeInBytes)
             value = 0.0f; // text that is not a number
         ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
     }
+    ++stateRestores;
     return true;
 }
