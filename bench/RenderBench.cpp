@@ -100,7 +100,7 @@ void spectrogramOfAnHour (benchmark::State& state)
         {
             const auto count = (int) std::min ((juce::int64) blockSize, input.length() - done);
             input.read (block, count);
-            spectrogram.write (block, count);
+            spectrogram.write (block, 0, count);
         }
         benchmark::DoNotOptimize (spectrogram.finish());
     }

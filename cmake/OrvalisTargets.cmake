@@ -1,4 +1,5 @@
 set(ORVALIS_ENGINE_SOURCES
+    ${PROJECT_SOURCE_DIR}/source/processor/CleanColour.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PhaserEngine.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp

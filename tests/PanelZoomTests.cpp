@@ -221,7 +221,7 @@ TEST_F (ZoomedPanel, ResizingByTheCornerKeepsTheShapeAndBakesOnceTheDragEnds)
     // Once the size settles, the panel's own timer asks for the paint that bakes afresh.
     mouse.release ({ 765, 545 });
     const auto deadline = juce::Time::getMillisecondCounter() + 3000;
-    while (std::abs (editor->bakeScale - 2.0f * editor->getZoom()) > 0.01f &&
+    while ((std::abs (editor->bakeScale - 2.0f * editor->getZoom()) > 0.01f || processor.panelZoom.load() == 0.0) &&
            juce::Time::getMillisecondCounter() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_NEAR (editor->bakeScale, 2.0f * editor->getZoom(), 0.01f) << "baked for the new size";
@@ -243,10 +243,10 @@ TEST_F (ZoomedPanel, TheMenuOffersTheListedSizes)
     auto editor = openEditor (processor);
 
     juce::StringArray names, ticked;
-    const auto menu = editor->zoomMenu();
+    const auto menu = editor->panelMenu();
     for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
     {
-        if (item.getItem().isSectionHeader)
+        if (item.getItem().isSectionHeader || item.getItem().isSeparator || item.getItem().text.startsWith ("Clean"))
             continue;
         names.add (item.getItem().text);
         if (item.getItem().isTicked)
@@ -255,6 +255,19 @@ TEST_F (ZoomedPanel, TheMenuOffersTheListedSizes)
             item.getItem().action();
     }
     EXPECT_EQ (names, juce::StringArray ({ "75 %", "100 %", "125 %", "150 %", "200 %" }));
+
+    // It also switches the clean colour stage, and says when it is on.
+    const auto cleanItem = [&] {
+        const auto again = editor->panelMenu();
+        for (juce::PopupMenu::MenuItemIterator item (again); item.next();)
+            if (item.getItem().text.startsWith ("Clean colour"))
+                return item.getItem();
+        return juce::PopupMenu::Item {};
+    };
+    EXPECT_FALSE (cleanItem().isTicked);
+    cleanItem().action();
+    EXPECT_TRUE (processor.isCleanColour());
+    EXPECT_TRUE (cleanItem().isTicked);
     EXPECT_EQ (ticked, juce::StringArray ({ "100 %" }));
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1650, 1176));
     EXPECT_FLOAT_EQ (UserSettings::zoom(), 1.5f);

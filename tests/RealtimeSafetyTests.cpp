@@ -207,6 +207,9 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesLocksOrWaits)
                             head.info->setIsPlaying (b % 3 != 0);
                             head.info->setPpqPosition (b * 0.37 - 2.0);
 
+                            // The clean colour stage switched as a user would, between blocks.
+                            if (b % 7 == 3)
+                                processor->setCleanColour (! processor->isCleanColour());
                             const int numSamples = b % 10 == 0 ? 0 : 1 + random.nextInt (1024);
                             buffer.setSize (buffer.getNumChannels(), numSamples, false, false, true);
                             for (int c = 0; c < buffer.getNumChannels(); ++c)

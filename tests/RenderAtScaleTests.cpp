@@ -191,7 +191,7 @@ TEST (Spectrogram, EveryClickShowsInItsColumnWhateverTheBlocks)
             block.clear();
             if (click >= start && click < start + count)
                 block.setSample (0, (int) (click - start), 1.0f);
-            spectrogram.write (block, count);
+            spectrogram.write (block, 0, count);
         }
         return spectrogram.finish();
     };

@@ -272,3 +272,36 @@ TEST_F (Renderer, TheManualPageDescribesEveryOptionTheHelpLists)
     for (const auto& option : options)
         EXPECT_TRUE (section.contains (option.replace ("-", "\\-"))) << option << " is not in the manual page";
 }
+
+TEST_F (Renderer, CleanColourTakesItsLatencyOffTheRender)
+{
+    // With no colour and both phasors off, the clean stage passes a low tone as it is; only its
+    // delay could move it, and the renderer takes that off as a host would.
+    juce::AudioBuffer<float> tone (1, 24000);
+    for (int n = 0; n < tone.getNumSamples(); ++n)
+        tone.setSample (0, n, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * n / 48000.0));
+    const auto input = writeWav ("tone.wav", tone, 48000.0);
+
+    const juce::StringArray plain {
+        "--quiet", "--set", "a_on=0", "--set", "b_on=0", "--set", "colour=0", "--mono-out"
+    };
+    auto arguments = plain;
+    arguments.addArray ({ "--clean-colour", input, path ("clean.wav") });
+    ASSERT_EQ (run (arguments).exitCode, 0);
+
+    const auto clean = read (path ("clean.wav"));
+    ASSERT_EQ (clean.getNumSamples(), tone.getNumSamples());
+    float error = 0.0f;
+    for (int n = 4096; n < 23000; ++n)
+        error = std::max (error, std::abs (clean.getSample (0, n) - tone.getSample (0, n)));
+    EXPECT_LT (error, 1.0e-3f);
+
+    // Without it, the render is the host-rate stage's, exactly.
+    arguments = plain;
+    arguments.addArray ({ input, path ("plain.wav") });
+    ASSERT_EQ (run (arguments).exitCode, 0);
+    EXPECT_FALSE (juce::File (path ("plain.wav")).hasIdenticalContentTo (juce::File (path ("clean.wav"))));
+    const auto plainRender = read (path ("plain.wav"));
+    for (int n = 4096; n < 23000; ++n)
+        ASSERT_NEAR (plainRender.getSample (0, n), tone.getSample (0, n), 1.0e-6f) << n;
+}

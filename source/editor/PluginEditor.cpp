@@ -243,10 +243,10 @@ void VornelEditor::paintPanel (juce::Graphics& g)
 void VornelEditor::Panel::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu())
-        editor.zoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+        editor.panelMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
 }
 
-juce::PopupMenu VornelEditor::zoomMenu()
+juce::PopupMenu VornelEditor::panelMenu()
 {
     juce::PopupMenu menu;
     menu.addSectionHeader ("Panel size");
@@ -256,6 +256,13 @@ juce::PopupMenu VornelEditor::zoomMenu()
                           if (safe != nullptr)
                               safe->setZoom (zoom);
                       });
+
+    menu.addSeparator();
+    menu.addItem ("Clean colour (oversampled, adds latency)", true, processorRef.isCleanColour(),
+                  [safe = juce::Component::SafePointer (this)] {
+                      if (safe != nullptr)
+                          safe->processorRef.setCleanColour (! safe->processorRef.isCleanColour());
+                  });
     return menu;
 }
 

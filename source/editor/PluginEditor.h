@@ -55,8 +55,10 @@ public:
     /** Resizes to a zoom, as the menu does; the user's choice is remembered once it settles. */
     void setZoom (float zoom);
 
-    /** The sizes the panel's background offers on a right-click. */
-    [[nodiscard]] juce::PopupMenu zoomMenu();
+    /** What the panel's background offers on a right-click: the listed sizes, and the clean
+        colour stage.
+    */
+    [[nodiscard]] juce::PopupMenu panelMenu();
 
     /** A rotary control and the caption the artwork prints beside it. */
     struct Knob

@@ -32,6 +32,7 @@ struct EngineInput
     bool dry = false; // power off or bypassed: crossfade to the untouched input
     float inGain = 1.0f;
     float outGain = 1.0f;
+    bool cleanColour = false; // the colour stage oversampled, at the latency it adds
     PhasorInput a, b;
 };
 

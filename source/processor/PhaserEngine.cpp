@@ -33,7 +33,7 @@ constexpr float colourThreshold = 0.0001f;
 } // namespace
 
 //==============================================================================
-void PhaserEngine::prepare (double sampleRate) noexcept
+void PhaserEngine::prepare (double sampleRate, int maxBlock, bool cleanColourOn)
 {
     starA.prepare (sampleRate, 0.0f);
     starB.prepare (sampleRate, 0.25f); // a quarter cycle apart when each runs its own generator
@@ -44,6 +44,16 @@ void PhaserEngine::prepare (double sampleRate) noexcept
     drySmooth.reset (sampleRate, dryRampSeconds);
     inGainSmooth.reset (sampleRate, gainRampSeconds);
     outGainSmooth.reset (sampleRate, gainRampSeconds);
+
+    // The clean stage is made whether or not it is on, so switching it later never allocates.
+    clean.prepare (sampleRate, maxBlock);
+    cleanSmooth.reset (sampleRate, colourRampSeconds);
+    cleanSmooth.setCurrentAndTargetValue (cleanColourOn ? 1.0f : 0.0f);
+    cleanRunning = cleanColourOn;
+    auto& b = cleanBuffers;
+    for (auto* buffer : { &b.colour, &b.gain, &b.sL, &b.sR, &b.plainL, &b.plainR, &b.xL, &b.xR, &b.gL, &b.gR })
+        buffer->assign ((std::size_t) clean.maxBlock(), 0.0f);
+    b.input.assign ((std::size_t) clean.maxBlock(), {});
 }
 
 void PhaserEngine::applySettings (Star& star, const PhasorInput& phasor, int stages, float opto, double bpm) noexcept
@@ -126,9 +136,15 @@ BlockMeters PhaserEngine::process (const EngineInput& input, const Transport& tr
     colourSmooth.setTargetValue (input.colour);
     inGainSmooth.setTargetValue (input.inGain);
     outGainSmooth.setTargetValue (input.outGain);
+    cleanSmooth.setTargetValue (input.cleanColour && clean.maxBlock() > 0 ? 1.0f : 0.0f);
 
     if (numSamples <= 0 || left == nullptr)
         return {};
+
+    // Off and settled, the clean stage is not touched at all: the host-rate sound, bit for bit.
+    if (cleanSmooth.isSmoothing() || cleanSmooth.getCurrentValue() > 0.0f)
+        return processClean (input, left, right, numSamples);
+    cleanRunning = false;
 
 #if ORVALIS_HAS_VOICE_LANES
     if (path == Path::vector)
@@ -141,6 +157,13 @@ BlockMeters PhaserEngine::process (const EngineInput& input, const Transport& tr
 PhaserEngine::SampleInput PhaserEngine::nextInput (const float* left, const float* right, int i,
                                                    ColourStage& colourStage, float& inputPeak) noexcept
 {
+    if (preparedInput != nullptr)
+    {
+        const auto& in = preparedInput[i];
+        inputPeak = magnitudeMax (magnitudeMax (inputPeak, in.gL), in.gR);
+        return in;
+    }
+
     const float colour = colourSmooth.getNextValue();
     const float inGain = inGainSmooth.getNextValue();
 
@@ -252,6 +275,88 @@ BlockMeters PhaserEngine::processReference (const EngineInput& input, float* lef
     meters.positionA = positions[0];
     meters.positionB = positions[2];
     return meters;
+}
+
+//==============================================================================
+BlockMeters PhaserEngine::processClean (const EngineInput& input, float* left, float* right, int numSamples) noexcept
+{
+    if (! cleanRunning)
+    {
+        clean.reset(); // fades in from silence, not from whatever it last heard
+        cleanRunning = true;
+    }
+
+    BlockMeters meters;
+    for (int start = 0; start < numSamples; start += clean.maxBlock())
+    {
+        const int length = std::min (clean.maxBlock(), numSamples - start);
+        float* segmentRight = right != nullptr ? right + start : nullptr;
+        prepareCleanInput (left + start, segmentRight, length);
+
+        preparedInput = cleanBuffers.input.data();
+#if ORVALIS_HAS_VOICE_LANES
+        const auto segment = path == Path::vector ? processVector (input, left + start, segmentRight, length)
+                                                  : processReference (input, left + start, segmentRight, length);
+#else
+        const auto segment = processReference (input, left + start, segmentRight, length);
+#endif
+        preparedInput = nullptr;
+
+        meters.inputPeak = std::max (meters.inputPeak, segment.inputPeak);
+        meters.outputPeakL = std::max (meters.outputPeakL, segment.outputPeakL);
+        meters.outputPeakR = std::max (meters.outputPeakR, segment.outputPeakR);
+        meters.positionA = segment.positionA;
+        meters.positionB = segment.positionB;
+    }
+    return meters;
+}
+
+void PhaserEngine::prepareCleanInput (const float* left, const float* right, int numSamples) noexcept
+{
+    auto& b = cleanBuffers;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float colour = colourSmooth.getNextValue();
+        const float gain = inGainSmooth.getNextValue();
+        const float xL = faultsSilenced (left[i]);
+        const float xR = right != nullptr ? faultsSilenced (right[i]) : xL;
+
+        b.colour[(size_t) i] = colour;
+        b.gain[(size_t) i] = gain;
+        b.xL[(size_t) i] = xL;
+        b.xR[(size_t) i] = xR;
+        b.gL[(size_t) i] = b.sL[(size_t) i] = b.plainL[(size_t) i] = gain * xL;
+        b.gR[(size_t) i] = b.sR[(size_t) i] = b.plainR[(size_t) i] = gain * xR;
+
+        if (colour > colourThreshold)
+        {
+            if (colour != plainStage.colour)
+                plainStage = ColourStage { colour };
+            b.plainL[(size_t) i] = plainStage.process (b.plainL[(size_t) i]);
+            b.plainR[(size_t) i] = plainStage.process (b.plainR[(size_t) i]);
+        }
+    }
+
+    // The clean stage colours sL and sR, and delays the input and its gained copy to match.
+    clean.process (b.sL.data(), b.sR.data(), b.colour.data(), { b.xL.data(), b.xR.data(), b.gL.data(), b.gR.data() },
+                   numSamples);
+
+    // While the switch ramps, the host-rate stage and the undelayed input fade across to these.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float t = cleanSmooth.getNextValue(), u = 1.0f - t;
+        const float xL = faultsSilenced (left[i]);
+        const float xR = right != nullptr ? faultsSilenced (right[i]) : xL;
+        const auto n = (size_t) i;
+
+        SampleInput& in = b.input[n];
+        in.xL = u * xL + t * b.xL[n];
+        in.xR = u * xR + t * b.xR[n];
+        in.gL = u * (b.gain[n] * xL) + t * b.gL[n];
+        in.gR = u * (b.gain[n] * xR) + t * b.gR[n];
+        in.sL = u * b.plainL[n] + t * b.sL[n];
+        in.sR = u * b.plainR[n] + t * b.sR[n];
+    }
 }
 
 #if ORVALIS_HAS_VOICE_LANES
@@ -376,8 +481,7 @@ BlockMeters PhaserEngine::processVector (const EngineInput& input, float* left, 
             }
             meters.positionA = positions[0];
             meters.positionB = positions[2];
-            chunk.input[n] =
-                nextInput (left + start, right != nullptr ? right + start : nullptr, n, colourStage, meters.inputPeak);
+            chunk.input[n] = nextInput (left, right, start + n, colourStage, meters.inputPeak);
         }
 
         if (input.stages == 12)

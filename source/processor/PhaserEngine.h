@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CleanColour.h"
 #include "ColourStage.h"
 #include "EngineInput.h"
 #include "Star.h"
@@ -39,11 +40,18 @@ struct PhaserEngine
     LinearSmoother drySmooth;
     LinearSmoother inGainSmooth;
     LinearSmoother outGainSmooth;
+    LinearSmoother cleanSmooth; // 0 the host-rate colour stage, 1 the clean one
 
     Path path = defaultPath();
 
     //==============================================================================
-    void prepare (double sampleRate) noexcept;
+    /** Sets the ramps and makes the clean colour stage's filters for blocks of up to
+        `maxBlock`, starting with it on or off. Not real-time safe.
+    */
+    void prepare (double sampleRate, int maxBlock = 512, bool cleanColourOn = false);
+
+    /** The latency the clean colour stage adds while it is on. */
+    [[nodiscard]] int cleanColourLatency() const noexcept { return clean.latency(); }
 
     /** One block in place. `right` may be null: the right lane is then computed from the
         left input and folded into the left channel.
@@ -82,6 +90,20 @@ struct PhaserEngine
 
 private:
     Chunk chunk {};
+
+    CleanColour clean;
+    bool cleanRunning = false;
+    // One segment's input, coloured and aligned ahead of the voices, while the clean stage runs.
+    struct CleanBuffers
+    {
+        std::vector<float> colour, gain, sL, sR, plainL, plainR, xL, xR, gL, gR;
+        std::vector<SampleInput> input;
+    } cleanBuffers;
+    const SampleInput* preparedInput = nullptr;
+    ColourStage plainStage { 0.0f };
+
+    BlockMeters processClean (const EngineInput& input, float* left, float* right, int numSamples) noexcept;
+    void prepareCleanInput (const float* left, const float* right, int numSamples) noexcept;
 
     BlockMeters processReference (const EngineInput& input, float* left, float* right, int numSamples) noexcept;
     BlockMeters processVector (const EngineInput& input, float* left, float* right, int numSamples) noexcept;

@@ -72,9 +72,16 @@ bool VornelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 }
 
 //==============================================================================
-void VornelProcessor::prepareToPlay (double newSampleRate, int /*maximumExpectedSamplesPerBlock*/)
+void VornelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
-    engine.prepare (newSampleRate);
+    engine.prepare (newSampleRate, std::max (maximumExpectedSamplesPerBlock, 1), cleanColour.load());
+    setLatencySamples (cleanColour.load() ? engine.cleanColourLatency() : 0);
+}
+
+void VornelProcessor::setCleanColour (bool on)
+{
+    cleanColour = on;
+    setLatencySamples (on ? engine.cleanColourLatency() : 0);
 }
 
 //==============================================================================
@@ -158,6 +165,7 @@ void VornelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     input.dry = global.power->load() < 0.5f || global.bypass->load() > 0.5f;
     input.inGain = decibelGain (global.inVol->load());
     input.outGain = decibelGain (global.outVol->load());
+    input.cleanColour = cleanColour.load();
     input.a = phasorInput ('a');
     input.b = phasorInput ('b');
 

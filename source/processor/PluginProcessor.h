@@ -77,6 +77,13 @@ public:
     /** Counts the states restored, so an open panel takes a restored zoom once, as news. */
     std::atomic<int> stateRestores { 0 };
 
+    /** The colour stage oversampled four times, free of aliasing, at the latency it adds; not
+        a parameter, so the parameter set stays as it is. Saved as the state's "cleanColour"
+        attribute. Off unless asked for.
+    */
+    void setCleanColour (bool on);
+    [[nodiscard]] bool isCleanColour() const noexcept { return cleanColour.load(); }
+
     PhaserEngine engine;
     Star& starA = engine.starA;
     Star& starB = engine.starB;
@@ -127,6 +134,7 @@ private:
 
     //==============================================================================
     int currentProgram = 0;
+    std::atomic<bool> cleanColour { false };
 
     GlobalParameters global;
     PhasorParameters phasorA;

@@ -95,6 +95,8 @@ void VornelProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("program", currentProgram, nullptr);
     if (const auto zoom = panelZoom.load(); zoom > 0.0)
         state.setProperty ("zoom", zoom, nullptr);
+    if (cleanColour.load())
+        state.setProperty ("cleanColour", 1, nullptr);
 
     destData.reset();
     if (const auto xml = state.createXml())
@@ -227,6 +229,8 @@ bool VornelProcessor::restoreState (const void* data, int sizeInBytes)
     // Only a zoom the panel can open at is kept; the attribute is written afresh on save.
     panelZoom = PanelZoom::validOr ((double) restored.getProperty ("zoom", 0.0), 0.0f);
     restored.removeProperty ("zoom", nullptr);
+    setCleanColour ((int) restored.getProperty ("cleanColour", 0) == 1);
+    restored.removeProperty ("cleanColour", nullptr);
 
     // A parameter the block does not mention keeps its value. JUCE 7 would give it its
     // default while binding it to a new element, so the element is made here, holding the

@@ -40,6 +40,8 @@ constexpr const char* usage =
     "  --ppq P             song position in quarter notes at the first sample (default 0)\n"
     "  --mono-out          one output channel instead of two\n"
     "  --tail SECONDS      process this much silence after the input (default 0)\n"
+    "  --clean-colour      run the colour stage oversampled, free of aliasing (off by default, as in the\n"
+    "                      plug-in); its latency is taken off, so the output lines up with the input\n"
     "  --bits 16|24|32     integer PCM, or 32-bit float (default: 32 for .wav, 24 for .flac and .aiff)\n"
     "  --spectrogram PNG   also write a spectrogram of the output\n"
     "  --out-dir DIR       render each INPUT to DIR/<its base name>.<format>\n"
@@ -113,6 +115,8 @@ Options parse (const juce::StringArray& args)
             options.settings.playing = true;
         else if (arg == "--mono-out")
             options.settings.monoOut = true;
+        else if (arg == "--clean-colour")
+            options.settings.cleanColour = true;
         else if (arg == "--program")
         {
             const auto name = valueAfter (i);

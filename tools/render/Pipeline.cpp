@@ -245,9 +245,9 @@ FileSink::~FileSink() = default;
 
 void FileSink::fail (const juce::String& why) const { cannotWrite (target, why); }
 
-void FileSink::write (const juce::AudioBuffer<float>& block, int count)
+void FileSink::write (const juce::AudioBuffer<float>& block, int start, int count)
 {
-    if (! writer->writeFromAudioSampleBuffer (block, 0, count))
+    if (! writer->writeFromAudioSampleBuffer (block, start, count))
         fail ("the encoder failed");
     if (file->getStatus().failed())
         fail (file->getStatus().getErrorMessage());
@@ -321,12 +321,17 @@ void render (AudioSource& source, const Settings& settings, const std::vector<Au
 
     processor.prepareToPlay (sampleRate, blockSize);
 
+    // The first `latency` frames out are the processor's delay, not the input: they are run
+    // but not kept, and as many more frames of silence are run at the end.
+    const auto latency = (juce::int64) std::max (0, processor.getLatencySamples());
+    const auto framesToRun = totalLength + latency;
+
     juce::AudioBuffer<float> block (numOuts, blockSize);
     juce::MidiBuffer midi;
 
-    for (juce::int64 start = 0; start < totalLength; start += blockSize)
+    for (juce::int64 start = 0; start < framesToRun; start += blockSize)
     {
-        const auto length = (int) std::min ((juce::int64) blockSize, totalLength - start);
+        const auto length = (int) std::min ((juce::int64) blockSize, framesToRun - start);
         block.setSize (numOuts, length, false, false, true);
         block.clear();
 
@@ -341,11 +346,13 @@ void render (AudioSource& source, const Settings& settings, const std::vector<Au
             playHead->moveTo (start);
         processor.processBlock (block, midi);
 
-        for (auto* sink : sinks)
-            sink->write (block, length);
+        const auto skip = (int) juce::jlimit ((juce::int64) 0, (juce::int64) length, latency - start);
+        if (length > skip)
+            for (auto* sink : sinks)
+                sink->write (block, skip, length - skip);
 
         if (progress)
-            progress (start + length);
+            progress (std::min (totalLength, start + length));
     }
 
     processor.releaseResources();

@@ -77,7 +77,8 @@ class AudioSink
 {
 public:
     virtual ~AudioSink() = default;
-    virtual void write (const juce::AudioBuffer<float>& block, int count) = 0;
+    /** Takes `count` frames of the block from frame `start`. */
+    virtual void write (const juce::AudioBuffer<float>& block, int start, int count) = 0;
 };
 
 /** The bit depth a file gets: the one asked for, or the best its format holds (32-bit float
@@ -95,7 +96,7 @@ public:
     FileSink (const juce::File& target, double sampleRate, int numChannels, int bits);
     ~FileSink() override;
 
-    void write (const juce::AudioBuffer<float>& block, int count) override;
+    void write (const juce::AudioBuffer<float>& block, int start, int count) override;
     void commit();
 
 private:
@@ -131,7 +132,8 @@ using Progress = std::function<void (juce::int64 framesDone)>;
 [[nodiscard]] int outputChannels (const Settings& settings);
 
 /** Runs the source through a fresh processor in consecutive host blocks, then the tail in
-    silence, handing every processed block to each sink. Throws Failure.
+    silence, handing every processed block to each sink. The latency the processor reports
+    is taken off, as a host compensates it, so the output lines up with the input. Throws Failure.
 */
 void render (AudioSource& source, const Settings& settings, const std::vector<AudioSink*>& sinks,
              const Progress& progress = {});

@@ -30,6 +30,8 @@ std::vector<std::string> applySettings (VornelProcessor& processor, const Settin
 {
     if (! settings.state.isEmpty())
         (void) processor.restoreState (settings.state.getData(), (int) settings.state.getSize());
+    if (settings.cleanColour)
+        processor.setCleanColour (true);
     if (settings.program.has_value())
         processor.setCurrentProgram (*settings.program);
 

@@ -24,6 +24,7 @@ struct Settings
     double ppq = 0.0;
     bool monoOut = false;
     double tailSeconds = 0.0;
+    bool cleanColour = false; // the oversampled colour stage; off, as the plug-in starts
 };
 
 /** Restores the state, selects the program and sets the parameters as a host would. Returns

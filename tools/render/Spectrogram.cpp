@@ -59,10 +59,10 @@ juce::int64 Spectrogram::centreOf (juce::int64 index) const noexcept
     return (juce::int64) (((double) index + 0.5) * (double) totalLength / (double) numFrames);
 }
 
-void Spectrogram::write (const juce::AudioBuffer<float>& block, int count)
+void Spectrogram::write (const juce::AudioBuffer<float>& block, int start, int count)
 {
     const int channels = block.getNumChannels();
-    for (int i = 0; i < count; ++i)
+    for (int i = start; i < start + count; ++i)
     {
         float sum = 0.0f;
         for (int c = 0; c < channels; ++c)

@@ -22,7 +22,7 @@ public:
 
     Spectrogram (juce::int64 totalLength, double sampleRate, int width = 1200, int height = 600);
 
-    void write (const juce::AudioBuffer<float>& block, int count) override;
+    void write (const juce::AudioBuffer<float>& block, int start, int count) override;
 
     /** Analyses the frames that reach past the end (the rest is silence) and draws. */
     [[nodiscard]] juce::Image finish();

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ColourStage.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
+#include <vector>
+
+//==============================================================================
+/** The colour stage run four times over, so the tanh's upper harmonics are filtered out before
+    they can fold back into the audio band. Linear-phase half-band FIR stages, so the one-sample
+    delay it adds is the same at every frequency and the untouched input, delayed as much, lines
+    up with it exactly. Everything it needs is made in prepare().
+*/
+class CleanColour
+{
+public:
+    static constexpr float colourThreshold = 0.0001f; // below it the stage passes its input
+
+    /** Makes the filters and buffers for blocks of up to `maxBlock` samples. Not real-time safe. */
+    void prepare (double sampleRate, int maxBlock);
+
+    /** The whole-sample delay the stage adds: the latency a host is told of. */
+    [[nodiscard]] int latency() const noexcept { return latencySamples; }
+    [[nodiscard]] int maxBlock() const noexcept { return blockCapacity; }
+
+    /** Forgets the signal so far: filters and delay lines start from silence. */
+    void reset() noexcept;
+
+    /** Colours `numSamples` (at most maxBlock()) of the two channels in place, with a colour per
+        sample, and delays the four `alongside` signals (the input and its gained copy, each side)
+        to line up with them.
+    */
+    void process (float* left, float* right, const float* colour, const std::array<float*, 4>& alongside,
+                  int numSamples) noexcept;
+
+private:
+    /** A fixed delay of `latency` samples for one signal. */
+    struct Delay
+    {
+        std::vector<float> ring;
+        std::size_t position = 0;
+
+        void process (float* samples, int numSamples) noexcept;
+    };
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
+    std::array<Delay, 4> delays;
+    int latencySamples = 0, blockCapacity = 0;
+    ColourStage stage { 0.0f };
+};

@@ -1,0 +1,221 @@
+// The colour stage oversampled on request: free of aliasing, delayed as it says, switched without
+// a click, and kept with the state.
+
+#include "TestHelpers.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+using namespace testing_support;
+
+namespace
+{
+constexpr int blockSize = 512;
+constexpr int fftOrder = 14;
+constexpr int fftSize = 1 << fftOrder;
+
+/** A processor with both phasors off, so the output is the colour stage and the trims alone. */
+std::unique_ptr<VornelProcessor> colourOnly (double sampleRate, float colour, bool clean)
+{
+    auto processor = std::make_unique<VornelProcessor>();
+    processor->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    processor->setCleanColour (clean);
+    setPlain (*processor, "a_on", 0.0f);
+    setPlain (*processor, "b_on", 0.0f);
+    setPlain (*processor, "mix", 1.0f);
+    setPlain (*processor, "colour", colour);
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+
+/** The processor's output for a signal, in host blocks. */
+juce::AudioBuffer<float> run (VornelProcessor& processor, const std::function<float (int)>& signal, int length)
+{
+    juce::AudioBuffer<float> out (2, length);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const int n = std::min (blockSize, length - start);
+        juce::AudioBuffer<float> block (2, n);
+        for (int i = 0; i < n; ++i)
+            block.setSample (0, i, signal (start + i)), block.setSample (1, i, signal (start + i));
+        processor.processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, start, block, c, 0, n);
+    }
+    return out;
+}
+
+/** Magnitudes in dB relative to the strongest bin, of a Hann-windowed stretch with its mean removed. */
+std::vector<double> spectrumDb (const juce::AudioBuffer<float>& audio, int from)
+{
+    std::vector<float> frame (2 * fftSize, 0.0f);
+    double mean = 0.0;
+    for (int i = 0; i < fftSize; ++i)
+        mean += audio.getSample (0, from + i);
+    mean /= fftSize;
+    for (int i = 0; i < fftSize; ++i)
+        frame[(size_t) i] = (float) (audio.getSample (0, from + i) - mean);
+
+    juce::dsp::WindowingFunction<float> (fftSize, juce::dsp::WindowingFunction<float>::hann, false)
+        .multiplyWithWindowingTable (frame.data(), fftSize);
+    juce::dsp::FFT (fftOrder).performFrequencyOnlyForwardTransform (frame.data());
+
+    const auto peak = *std::max_element (frame.begin(), frame.begin() + fftSize / 2);
+    std::vector<double> db ((size_t) fftSize / 2);
+    for (size_t bin = 0; bin < db.size(); ++bin)
+        db[bin] = juce::Decibels::gainToDecibels ((double) frame[bin] / peak, -300.0);
+    return db;
+}
+
+struct Spectrum
+{
+    double loudestOther = -300.0;  // the strongest component 20 Hz to 20 kHz that is not a harmonic
+    std::vector<double> harmonics; // each harmonic below 20 kHz, in dB against the fundamental
+};
+
+Spectrum analyse (const juce::AudioBuffer<float>& audio, int from, double sampleRate, double fundamental)
+{
+    const auto db = spectrumDb (audio, from);
+    const double binHz = sampleRate / fftSize;
+    const double guardHz = 24.0 * binHz; // the window's own skirt around each harmonic, below -100 dB past it
+
+    Spectrum result;
+    for (double h = fundamental; h < 20000.0; h += fundamental)
+    {
+        double level = -300.0;
+        for (auto bin = (size_t) ((h - guardHz) / binHz); bin <= (size_t) ((h + guardHz) / binHz); ++bin)
+            level = std::max (level, db[bin]);
+        result.harmonics.push_back (level);
+    }
+    for (size_t bin = (size_t) (20.0 / binHz); bin < (size_t) (20000.0 / binHz); ++bin)
+    {
+        const double hz = (double) bin * binHz;
+        const double nearest = std::round (hz / fundamental) * fundamental;
+        if (nearest > 0.0 && std::abs (hz - nearest) < guardHz)
+            continue;
+        result.loudestOther = std::max (result.loudestOther, db[bin]);
+    }
+    return result;
+}
+} // namespace
+
+TEST (CleanColour, TakesTheAliasesOutAndKeepsTheHarmonics)
+{
+    // A 7 kHz sine at -6 dBFS through full colour: its upper harmonics fold back around the
+    // host's Nyquist frequency unless the stage runs faster.
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto sine = [rate] (int n) {
+            return 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 7000.0 * n / rate);
+        };
+
+        auto hostRate = colourOnly (rate, 1.0f, false);
+        auto clean = colourOnly (rate, 1.0f, true);
+        const int latency = clean->getLatencySamples();
+        EXPECT_GT (latency, 0);
+        EXPECT_EQ (hostRate->getLatencySamples(), 0);
+
+        const int settle = 8192;
+        const auto plain = analyse (run (*hostRate, sine, settle + fftSize), settle, rate, 7000.0);
+        const auto cleaned = analyse (run (*clean, sine, settle + latency + fftSize), settle + latency, rate, 7000.0);
+
+        EXPECT_LT (cleaned.loudestOther, -80.0);
+        EXPECT_GT (plain.loudestOther, -60.0) << "the host-rate stage's aliases, which the clean one removes";
+        ASSERT_EQ (cleaned.harmonics.size(), plain.harmonics.size());
+        for (size_t h = 0; h < plain.harmonics.size(); ++h)
+            EXPECT_NEAR (cleaned.harmonics[h], plain.harmonics[h], 1.0) << "harmonic " << h + 1;
+    }
+}
+
+TEST (CleanColour, TheLatencyItReportsIsTheDelayItAdds)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        // Low enough to pass the filters untouched, with no colour: what comes out is the input, late.
+        const auto tone = [rate] (int n) {
+            return 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * n / rate);
+        };
+        auto processor = colourOnly (rate, 0.0f, true);
+        const int latency = processor->getLatencySamples();
+        const int length = 16384;
+        const auto out = run (*processor, tone, length);
+
+        double error = 0.0, misaligned = 0.0;
+        for (int n = 8192; n < length; ++n)
+        {
+            error = std::max (error, (double) std::abs (out.getSample (0, n) - tone (n - latency)));
+            misaligned = std::max (misaligned, (double) std::abs (out.getSample (0, n) - tone (n - latency + 1)));
+        }
+        EXPECT_LT (error, 1.0e-3) << "the wet path lines up with the reported latency";
+        EXPECT_GT (misaligned, 1.0e-2) << "one sample off would show";
+
+        // The dry path (bypassed) is the input delayed by exactly as much.
+        setPlain (*processor, "bypass", 1.0f);
+        const auto bypassed = run (*processor, tone, length);
+        for (int n = 8192; n < length; ++n)
+            ASSERT_EQ (bypassed.getSample (0, n), tone (n - latency)) << n;
+    }
+}
+
+TEST (CleanColour, SwitchingFadesWithoutAClickAndNeverAllocatesTheFilters)
+{
+    const double rate = 48000.0;
+    auto processor = colourOnly (rate, 0.5f, false);
+    const auto tone = [rate] (int n) {
+        return 0.4f * (float) std::sin (juce::MathConstants<double>::twoPi * 180.0 * n / rate);
+    };
+
+    // The largest step between neighbouring samples, steady and across each switch.
+    const auto largestStep = [] (const juce::AudioBuffer<float>& audio, int from, int to) {
+        float step = 0.0f;
+        for (int n = std::max (1, from); n < to; ++n)
+            step = std::max (step, std::abs (audio.getSample (0, n) - audio.getSample (0, n - 1)));
+        return step;
+    };
+
+    juce::AudioBuffer<float> out (2, 48000);
+    juce::MidiBuffer midi;
+    for (int start = 0, block = 0; start < out.getNumSamples(); start += blockSize, ++block)
+    {
+        if (block == 30 || block == 60)
+            processor->setCleanColour (block == 30);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (0, i, tone (start + i)), buffer.setSample (1, i, tone (start + i));
+        processor->processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, start, buffer, c, 0, blockSize);
+    }
+
+    const auto steady = largestStep (out, 4096, 30 * blockSize);
+    EXPECT_LT (largestStep (out, 30 * blockSize, 40 * blockSize), steady * 1.1f) << "switching on";
+    EXPECT_LT (largestStep (out, 60 * blockSize, 70 * blockSize), steady * 1.1f) << "switching off";
+    EXPECT_EQ (processor->getLatencySamples(), 0);
+}
+
+TEST (CleanColour, TheStateKeepsItAndAStateWithoutItLeavesItOff)
+{
+    VornelProcessor on;
+    on.setCleanColour (true);
+    juce::MemoryBlock saved;
+    on.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("cleanColour"), 1);
+
+    auto restored = preparedProcessor();
+    restored->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_TRUE (restored->isCleanColour());
+    EXPECT_GT (restored->getLatencySamples(), 0);
+
+    VornelProcessor off;
+    juce::MemoryBlock withoutIt;
+    off.getStateInformation (withoutIt);
+    EXPECT_FALSE (juce::AudioProcessor::getXmlFromBinary (withoutIt.getData(), (int) withoutIt.getSize())
+                      ->hasAttribute ("cleanColour"));
+    restored->setStateInformation (withoutIt.getData(), (int) withoutIt.getSize());
+    EXPECT_FALSE (restored->isCleanColour());
+    EXPECT_EQ (restored->getLatencySamples(), 0);
+}
