@@ -86,6 +86,15 @@ void processHeaviest (benchmark::State& state)
     runProcessor (state, processor);
 }
 
+/** The defaults at full colour, with the colour stage at the host rate (/0) or clean (/1). */
+void processFullColour (benchmark::State& state)
+{
+    VornelProcessor processor;
+    setPlain (processor, "colour", 1.0f);
+    processor.setCleanColour (state.range (0) == 1);
+    runProcessor (state, processor);
+}
+
 void jucePhaser (benchmark::State& state)
 {
     juce::dsp::Phaser<float> phaser;
@@ -128,6 +137,7 @@ public:
 
 BENCHMARK (processDefaults)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processHeaviest)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processFullColour)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (jucePhaser)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
@@ -162,6 +172,12 @@ int main (int argc, char** argv)
         std::printf ("per voice-stage: heaviest %.2f ns, juce::dsp::Phaser %.2f ns, ratio %.2f (below 1 is faster)\n",
                      ours, peer, ours / peer);
     }
+
+    if (t.count ("processFullColour/0") != 0 && t.count ("processFullColour/1") != 0)
+        std::printf (
+            "clean colour at colour 1: %.1f ns per stereo sample more (%.2f x the host-rate stage's whole cost)\n",
+            (t.at ("processFullColour/1") - t.at ("processFullColour/0")) * 1e3 / blockSize,
+            t.at ("processFullColour/1") / t.at ("processFullColour/0"));
 
     for (const char* setting : { "processDefaults", "processHeaviest" })
     {
