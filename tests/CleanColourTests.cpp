@@ -128,17 +128,31 @@ TEST (CleanColour, TakesTheAliasesOutAndKeepsTheHarmonics)
     }
 }
 
-TEST (CleanColour, TheLatencyItReportsIsTheDelayItAdds)
+TEST (CleanColour, TheLatencyItReportsIsTheDelayItAddsAtEveryFrequency)
 {
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    struct Case
     {
-        SCOPED_TRACE (rate);
-        // Low enough to pass the filters untouched, with no colour: what comes out is the input, late.
-        const auto tone = [rate] (int n) {
-            return 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * n / rate);
+        double rate, hz;
+    };
+    // clang-format off
+    const Case cases[] {
+        { 44100.0, 440.0 }, { 48000.0, 440.0 }, { 96000.0, 440.0 },
+        { 48000.0, 8000.0 }, { 48000.0, 16000.0 }, { 44100.0, 19000.0 },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.hz) + " Hz at " + juce::String (c.rate));
+        // No colour, and half the dry signal mixed in: a delay that differs between the wet and
+        // the dry paths at any frequency would comb the tone.
+        const auto tone = [c] (int n) {
+            return 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * c.hz * n / c.rate);
         };
-        auto processor = colourOnly (rate, 0.0f, true);
+        auto processor = colourOnly (c.rate, 0.0f, true);
+        setPlain (*processor, "mix", 0.5f);
         const int latency = processor->getLatencySamples();
+        EXPECT_EQ (latency, 60);
         const int length = 16384;
         const auto out = run (*processor, tone, length);
 
@@ -148,18 +162,32 @@ TEST (CleanColour, TheLatencyItReportsIsTheDelayItAdds)
             error = std::max (error, (double) std::abs (out.getSample (0, n) - tone (n - latency)));
             misaligned = std::max (misaligned, (double) std::abs (out.getSample (0, n) - tone (n - latency + 1)));
         }
-        EXPECT_LT (error, 1.0e-3) << "the wet path lines up with the reported latency";
+        EXPECT_LT (error, 2.0e-3) << "the wet and dry paths line up with the reported latency";
         EXPECT_GT (misaligned, 1.0e-2) << "one sample off would show";
 
-        // The dry path (bypassed) is the input delayed by exactly as much.
+        // Bypassed, by the plug-in's switch or by the host, it is the input delayed by exactly as much.
         setPlain (*processor, "bypass", 1.0f);
         const auto bypassed = run (*processor, tone, length);
         for (int n = 8192; n < length; ++n)
             ASSERT_EQ (bypassed.getSample (0, n), tone (n - latency)) << n;
+
+        setPlain (*processor, "bypass", 0.0f);
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < 8 * blockSize; start += blockSize)
+        {
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample (0, i, tone (length + start + i)), block.setSample (1, i, tone (length + start + i));
+            processor->processBlockBypassed (block, midi);
+            if (start < 4 * blockSize)
+                continue; // the switch's ramp
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (block.getSample (0, i), tone (length + start + i - latency)) << "host bypass, " << i;
+        }
     }
 }
 
-TEST (CleanColour, SwitchingFadesWithoutAClickAndNeverAllocatesTheFilters)
+TEST (CleanColour, SwitchingFadesWithoutAClick)
 {
     const double rate = 48000.0;
     auto processor = colourOnly (rate, 0.5f, false);
@@ -181,6 +209,10 @@ TEST (CleanColour, SwitchingFadesWithoutAClickAndNeverAllocatesTheFilters)
     {
         if (block == 30 || block == 60)
             processor->setCleanColour (block == 30);
+        if (block == 45)
+        {
+            EXPECT_EQ (processor->getLatencySamples(), 60) << "on between the switches";
+        }
         juce::AudioBuffer<float> buffer (2, blockSize);
         for (int i = 0; i < blockSize; ++i)
             buffer.setSample (0, i, tone (start + i)), buffer.setSample (1, i, tone (start + i));

@@ -182,7 +182,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesLocksOrWaits)
     for (const Layout layout : { Layout { 2, 2 }, Layout { 1, 2 }, Layout { 1, 1 } })
     {
         auto processor = preparedProcessor (44100.0, layout.ins, layout.outs, 1024);
-        juce::AudioBuffer<float> buffer (std::max (layout.ins, layout.outs), 1024);
+        juce::AudioBuffer<float> buffer (std::max (layout.ins, layout.outs), 2048);
         juce::MidiBuffer midi;
         juce::Random random (42);
 
@@ -210,7 +210,8 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesLocksOrWaits)
                             // The clean colour stage switched as a user would, between blocks.
                             if (b % 7 == 3)
                                 processor->setCleanColour (! processor->isCleanColour());
-                            const int numSamples = b % 10 == 0 ? 0 : 1 + random.nextInt (1024);
+                            // Now and then a block longer than the host announced.
+                            const int numSamples = b % 10 == 0 ? 0 : 1 + random.nextInt (b % 5 == 1 ? 2048 : 1024);
                             buffer.setSize (buffer.getNumChannels(), numSamples, false, false, true);
                             for (int c = 0; c < buffer.getNumChannels(); ++c)
                                 for (int i = 0; i < numSamples; ++i)

@@ -128,15 +128,23 @@ TEST_F (Renderer, RenderEqualsTheProcessorRunDirectly)
 TEST_F (Renderer, BlockSizeDoesNotChangeAStaticRender)
 {
     const auto input = writeWav ("in.wav", noise (2, 20000, 8), 48000.0);
-    std::vector<juce::AudioBuffer<float>> renders;
-    for (const char* block : { "1", "64", "512" })
+    // With the clean colour stage too, whose latency the render takes off across the blocks.
+    for (const char* clean : { "", "--clean-colour" })
     {
-        const auto out = path ((std::string ("out-") + block + ".wav").c_str());
-        ASSERT_EQ (run ({ "--quiet", "--program", "9", "--block", block, input, out }).exitCode, 0);
-        renders.push_back (read (out));
+        SCOPED_TRACE (clean);
+        std::vector<juce::AudioBuffer<float>> renders;
+        for (const char* block : { "1", "64", "512" })
+        {
+            const auto out = path (juce::String ("out-") + block + clean + ".wav");
+            juce::StringArray arguments { "--quiet", "--program", "9", "--block", block, input, out };
+            if (*clean != 0)
+                arguments.add (clean);
+            ASSERT_EQ (run (arguments).exitCode, 0);
+            renders.push_back (read (out));
+        }
+        EXPECT_TRUE (sameAudio (renders[0], renders[1]));
+        EXPECT_TRUE (sameAudio (renders[0], renders[2]));
     }
-    EXPECT_TRUE (sameAudio (renders[0], renders[1]));
-    EXPECT_TRUE (sameAudio (renders[0], renders[2]));
 }
 
 TEST_F (Renderer, ChannelsAndLengthFollowTheRequest)
@@ -154,6 +162,7 @@ TEST_F (Renderer, ChannelsAndLengthFollowTheRequest)
         { { "--mono-out", mono, path ("b.wav") }, 1, 9600 },
         { { stereo, path ("c.wav") }, 2, 9600 },
         { { "--tail", "0.25", stereo, path ("d.wav") }, 2, 9600 + 24000 },
+        { { "--clean-colour", "--tail", "0.25", stereo, path ("d2.wav") }, 2, 9600 + 24000 },
         { { "--bits", "16", mono, path ("e.flac") }, 2, 9600 },
         { { mono, path ("f.aiff") }, 2, 9600 },
     };

@@ -1,17 +1,26 @@
 #include "CleanColour.h"
 
+CleanColour::CleanColour()
+    : oversampling (std::make_unique<juce::dsp::Oversampling<float>> (2))
+{
+    // Two 2× stages of equiripple half-band FIRs, as steep as the framework makes them at its
+    // best, but for the second stage's way down: a step steeper there makes the whole delay
+    // exactly 60 samples. A fractional remainder would need the framework's all-pass, whose
+    // delay changes with frequency, and the dry path could no longer line up by a plain delay.
+    using Filter = juce::dsp::Oversampling<float>;
+    oversampling->addOversamplingStage (Filter::filterHalfBandFIREquiripple, 0.05f, -90.0f, 0.06f, -75.0f);
+    oversampling->addOversamplingStage (Filter::filterHalfBandFIREquiripple, 0.10f, -80.0f, 0.12f, -70.0f);
+
+    const auto delay = oversampling->getLatencyInSamples();
+    latencySamples = juce::roundToInt (delay);
+    jassert ((float) latencySamples == delay);
+}
+
 void CleanColour::prepare (double sampleRate, int maxBlock)
 {
     juce::ignoreUnused (sampleRate); // the filters are set relative to the rate
     blockCapacity = std::max (1, maxBlock);
-
-    // Two 2× stages of equiripple half-band FIRs at their steepest: linear phase keeps the
-    // harmonics where the host-rate stage puts them, and the integer latency lets the dry
-    // path line up by a plain delay.
-    oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
-        2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
     oversampling->initProcessing ((size_t) blockCapacity);
-    latencySamples = juce::roundToInt (oversampling->getLatencyInSamples());
 
     for (auto& delay : delays)
         delay.ring.assign ((std::size_t) latencySamples + 1, 0.0f);

@@ -9,16 +9,18 @@
 
 //==============================================================================
 /** The colour stage run four times over, so the tanh's upper harmonics are filtered out before
-    they can fold back into the audio band. Linear-phase half-band FIR stages, so the one-sample
-    delay it adds is the same at every frequency and the untouched input, delayed as much, lines
-    up with it exactly. Everything it needs is made in prepare().
+    they can fold back into the audio band. Linear-phase half-band FIR stages delay every
+    frequency by the same whole number of samples, so the untouched input, delayed as much,
+    lines up with it exactly.
 */
 class CleanColour
 {
 public:
+    CleanColour();
+
     static constexpr float colourThreshold = 0.0001f; // below it the stage passes its input
 
-    /** Makes the filters and buffers for blocks of up to `maxBlock` samples. Not real-time safe. */
+    /** Makes the buffers for blocks of up to `maxBlock` samples. Not real-time safe. */
     void prepare (double sampleRate, int maxBlock);
 
     /** The whole-sample delay the stage adds: the latency a host is told of. */

@@ -53,6 +53,9 @@ struct PhaserEngine
     /** The latency the clean colour stage adds while it is on. */
     [[nodiscard]] int cleanColourLatency() const noexcept { return clean.latency(); }
 
+    /** True while the clean stage is on or fading out. */
+    [[nodiscard]] bool cleanColourRunning() const noexcept { return cleanRunning; }
+
     /** One block in place. `right` may be null: the right lane is then computed from the
         left input and folded into the left channel.
     */

@@ -80,7 +80,9 @@ void VornelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
 
 void VornelProcessor::setCleanColour (bool on)
 {
-    cleanColour = on;
+    // The host is told, so it saves the choice with the session and compensates the delay.
+    if (cleanColour.exchange (on) != on)
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
     setLatencySamples (on ? engine.cleanColourLatency() : 0);
 }
 
@@ -141,7 +143,19 @@ Transport VornelProcessor::readTransport() const
     return transport;
 }
 
-void VornelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VornelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { process (buffer, false); }
+
+void VornelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // With latency reported, a host's bypass must be late by as much, and the clean stage must
+    // keep hearing the input to come back without a click: the dry path through the engine.
+    if (cleanColour.load() || engine.cleanColourRunning())
+        process (buffer, true);
+    else
+        AudioProcessor::processBlockBypassed (buffer, midi);
+}
+
+void VornelProcessor::process (juce::AudioBuffer<float>& buffer, bool hostBypassed)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -162,7 +176,7 @@ void VornelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     input.colour = global.colour->load();
     input.mix = global.mix->load();
     input.outputGain = decibelGain (global.output->load());
-    input.dry = global.power->load() < 0.5f || global.bypass->load() > 0.5f;
+    input.dry = hostBypassed || global.power->load() < 0.5f || global.bypass->load() > 0.5f;
     input.inGain = decibelGain (global.inVol->load());
     input.outGain = decibelGain (global.outVol->load());
     input.cleanColour = cleanColour.load();

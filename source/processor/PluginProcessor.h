@@ -27,7 +27,9 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using AudioProcessor::processBlock;
+    using AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -128,6 +130,7 @@ private:
     [[nodiscard]] PhasorInput phasorInput (char letter) const noexcept;
     [[nodiscard]] int stagesSetting() const noexcept;
     [[nodiscard]] Transport readTransport() const;
+    void process (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void publish (const BlockMeters& meters, bool aOn, bool bOn) noexcept;
     void applyProgramValue (const juce::String& parameterID, float plainValue);
     void applyNormalisedValue (const juce::String& parameterID, float normalisedValue);
