@@ -183,6 +183,10 @@ TEST_F (HostedPlugin, TheHostResizesThePanelAndTheSizeIsSaved)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_DOUBLE_EQ (zoomSaved(), 1.5);
 
+    // The framework's host answers each window resize with a call it posts to itself; those must
+    // run while its window still exists.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
     window.removeFromDesktop();
     window.removeChildComponent (editor.get());
     editor.reset();

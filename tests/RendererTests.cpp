@@ -254,8 +254,9 @@ TEST_F (Renderer, SnapshotsTheDefaultPanelAtAnyScale)
         EXPECT_EQ (image.getWidth(), width);
         EXPECT_EQ (image.getHeight(), height);
 
-        const auto scaled = [&] (float x, float y) {
-            return image.getPixelAt ((int) (x * (float) width / 1100.0f), (int) (y * (float) width / 1100.0f));
+        const auto zoom = (float) width / 1100.0f;
+        const auto scaled = [&image, zoom] (float x, float y) {
+            return image.getPixelAt ((int) (x * zoom), (int) (y * zoom));
         };
         EXPECT_GT (scaled (300.0f, 460.0f).getBlue(), scaled (300.0f, 460.0f).getRed() + 80) << "the blue control area";
         EXPECT_GT (scaled (200.0f, 110.0f).getBrightness(), 0.85f) << "the aluminium ground";

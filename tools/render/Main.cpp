@@ -416,7 +416,9 @@ int run (const juce::StringArray& args)
 }
 } // namespace
 
-extern "C" void stopRendering (int) { orvalis::render::requestStop(); }
+extern "C" {
+static void stopRendering (int) { orvalis::render::requestStop(); }
+}
 
 int main (int argc, char* argv[])
 {
