@@ -203,7 +203,7 @@ TEST (CleanColour, SwitchingFadesWithoutAClick)
         return step;
     };
 
-    juce::AudioBuffer<float> out (2, 48000);
+    juce::AudioBuffer<float> out (2, 94 * blockSize); // a second, in whole blocks
     juce::MidiBuffer midi;
     for (int start = 0, block = 0; start < out.getNumSamples(); start += blockSize, ++block)
     {

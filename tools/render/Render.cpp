@@ -28,8 +28,8 @@ std::optional<int> findProgram (const juce::String& indexOrName)
 
 std::vector<std::string> applySettings (VornelProcessor& processor, const Settings& settings)
 {
-    if (! settings.state.isEmpty())
-        (void) processor.restoreState (settings.state.getData(), (int) settings.state.getSize());
+    if (settings.state.has_value())
+        (void) processor.restoreState (settings.state->getData(), (int) settings.state->getSize());
     if (settings.cleanColour)
         processor.setCleanColour (true);
     if (settings.program.has_value())

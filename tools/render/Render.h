@@ -15,7 +15,9 @@ namespace orvalis::render
 /** Everything about one offline pass that a host would otherwise decide. */
 struct Settings
 {
-    juce::MemoryBlock state; // a saved state to restore first, as a host would; empty for none
+    // A saved state to restore first, as a host would. (An optional, not an empty block: the
+    // framework's MemoryBlock copies an empty block through a null pointer.)
+    std::optional<juce::MemoryBlock> state;
     std::optional<int> program;
     std::vector<std::pair<std::string, float>> parameters; // plain values, applied in order after the program
     int blockSize = 512;
