@@ -79,6 +79,17 @@ if(ORVALIS_SCALAR_ENGINE)
     target_compile_definitions(orvalis_vector INTERFACE ORVALIS_SCALAR_ENGINE=1)
 endif()
 
+# AVX2 only behind a check of the processor at run time: one file of the engine is compiled for
+# it, without contracted multiply-adds, so it rounds as the portable code does.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-mavx2 ORVALIS_COMPILER_HAS_AVX2)
+if(ORVALIS_COMPILER_HAS_AVX2 AND NOT MSVC AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set(ORVALIS_AVX2_MATHS ON)
+    target_compile_definitions(orvalis_vector INTERFACE ORVALIS_AVX2_MATHS=1)
+else()
+    set(ORVALIS_AVX2_MATHS OFF)
+endif()
+
 if(ORVALIS_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         message(FATAL_ERROR "ORVALIS_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")

@@ -1,4 +1,5 @@
 set(ORVALIS_ENGINE_SOURCES
+    ${PROJECT_SOURCE_DIR}/source/processor/BatchMaths.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/CleanColour.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PhaserEngine.cpp
@@ -11,6 +12,11 @@ set(ORVALIS_ENGINE_SOURCES
     ${PROJECT_SOURCE_DIR}/source/editor/PanelArtwork.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PluginEditor.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/UserSettings.cpp)
+if(ORVALIS_AVX2_MATHS)
+    set(ORVALIS_AVX2_SOURCE ${PROJECT_SOURCE_DIR}/source/processor/BatchMathsAvx2.cpp)
+    list(APPEND ORVALIS_ENGINE_SOURCES ${ORVALIS_AVX2_SOURCE})
+    set_property(SOURCE ${ORVALIS_AVX2_SOURCE} APPEND PROPERTY COMPILE_OPTIONS -mavx2 -ffp-contract=off)
+endif()
 
 # The panel's typeface, fetched and checked by scripts/fetch-fonts.sh.
 set(ORVALIS_FONT_DIR ${PROJECT_SOURCE_DIR}/resources/fonts)

@@ -22,8 +22,15 @@ struct ColourStage
     {
     }
 
-    [[nodiscard]] float process (float g) const noexcept
+    ColourStage() noexcept : ColourStage (0.0f) {}
+
+    [[nodiscard]] float process (float g) const noexcept { return finish (g, roundedTanh (driven (g))); }
+
+    // process() in its steps, so the tanh can be taken for many samples at once.
+    [[nodiscard]] float driven (float g) const noexcept { return drive * g + bias; }
+
+    [[nodiscard]] float finish (float g, float tanhOfDriven) const noexcept
     {
-        return ((roundedTanh (drive * g + bias) - biasTanh) / (slope * drive) - g) * blend + g;
+        return ((tanhOfDriven - biasTanh) / (slope * drive) - g) * blend + g;
     }
 };

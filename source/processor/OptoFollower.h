@@ -25,8 +25,18 @@ struct OptoFollower
     /** Moves towards the target position and returns the curved position. */
     [[nodiscard]] float follow (float target) noexcept
     {
-        state += (target - state) * (target > state ? riseCoeff : fallCoeff);
-        const float exponent = 1.0f + 2.2f * amount;
-        return (1.0f - roundedPow (1.0f - state, exponent) - state) * amount + state;
+        advance (target);
+        return curve (state, roundedPow (1.0f - state, curveExponent()), amount);
+    }
+
+    // follow() in its steps, so the power in the middle can be taken for many samples at once.
+    void advance (float target) noexcept { state += (target - state) * (target > state ? riseCoeff : fallCoeff); }
+
+    [[nodiscard]] float curveExponent() const noexcept { return 1.0f + 2.2f * amount; }
+
+    /** The curved position, from a state and the power of (1 - state) the curve takes. */
+    [[nodiscard]] static float curve (float state, float bent, float amount) noexcept
+    {
+        return (1.0f - bent - state) * amount + state;
     }
 };

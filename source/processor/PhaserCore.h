@@ -40,12 +40,25 @@ struct PhaserCore
     */
     [[nodiscard]] float targetCoefficient (float position, float lowHz, float highHz) const noexcept
     {
-        const float p = position < 0.0f ? 0.0f : std::min (1.0f, position);
-        const float f = roundedPow (highHz / lowHz, p) * lowHz;
-        const float fc = std::min (0.45f * sampleRate, f);
-        const float t = roundedTan ((fc * pi) / sampleRate);
-        return (t - 1.0f) / (t + 1.0f);
+        const float swept = roundedPow (highHz / lowHz, clampedPosition (position));
+        return coefficientForTan (roundedTan (tanArgument (swept, lowHz)));
     }
+
+    // targetCoefficient() in its steps, so its two transcendentals can be taken for many
+    // samples at once.
+    [[nodiscard]] static float clampedPosition (float position) noexcept
+    {
+        return position < 0.0f ? 0.0f : std::min (1.0f, position);
+    }
+
+    /** The argument of the tangent, from the range's ratio raised to the position. */
+    [[nodiscard]] float tanArgument (float swept, float lowHz) const noexcept
+    {
+        const float fc = std::min (0.45f * sampleRate, swept * lowHz);
+        return (fc * pi) / sampleRate;
+    }
+
+    [[nodiscard]] static float coefficientForTan (float t) noexcept { return (t - 1.0f) / (t + 1.0f); }
 
     [[nodiscard]] float process (float x, float position, float lowHz, float highHz) noexcept
     {

@@ -359,6 +359,168 @@ void PhaserEngine::prepareCleanInput (const float* left, const float* right, int
     }
 }
 
+//==============================================================================
+// The vector path's chunk preparation: advanceSweeps, targetFor and nextInput over a whole
+// chunk, step by step, with each step's transcendental taken for the chunk at once.
+namespace
+{
+[[nodiscard]] int wholeGroups (int length) noexcept
+{
+    return (length + BatchMaths::group - 1) / BatchMaths::group * BatchMaths::group;
+}
+} // namespace
+
+void PhaserEngine::sweepChunk (const EngineInput& input, int length, BlockMeters& meters) noexcept
+{
+    auto& s = scratch;
+    const int padded = wholeGroups (length);
+    Star* const stars[2] { &starA, &starB };
+    const bool pedal[2] { input.aSweep == 1, input.bSweep == 2 };
+    const bool twins[2] { starA.followersAreTwins(), starB.followersAreTwins() };
+
+    // The generators: a sine's argument now and its cosine below; a square's edge filter now.
+    for (int n = 0; n < length; ++n)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            Star& star = *stars[k];
+            if (k == 1 && input.bSweep == 0)
+            {
+                const float followed = starA.phase + (input.syncRev > 0.5f ? 0.5f : 0.0f);
+                starB.phase = followed - std::floor (followed);
+            }
+            s.generator[k][n] =
+                star.shape == Star::Shape::sine ? Star::sineArgument (star.phase) : star.nextSquare (star.phase);
+            star.advancePhase();
+        }
+    }
+    for (int k = 0; k < 2; ++k)
+    {
+        if (stars[k]->shape != Star::Shape::sine)
+            continue;
+        maths->cos (s.generator[k], s.generator[k], padded);
+        for (int n = 0; n < length; ++n)
+            s.generator[k][n] = Star::sineFromCos (s.generator[k][n]);
+    }
+
+    // Positions, feedback and the followers' lag; twin followers are followed once.
+    for (int n = 0; n < length; ++n)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            Star& star = *stars[k];
+            const float position = star.sweepPosition (s.generator[k][n], pedal[k]);
+            star.updateFeedback();
+            for (int f = 0; f < (twins[k] ? 1 : 2); ++f)
+            {
+                auto& follower = star.optos[f];
+                follower.advance (position);
+                s.followerState[2 * k + f][n] = follower.state;
+                s.curveBase[2 * k + f][n] = 1.0f - follower.state;
+            }
+            chunk.feedback[n][2 * k] = chunk.feedback[n][2 * k + 1] = star.cores[0].feedback;
+        }
+    }
+
+    // Each followed position's curve, then the coefficient it asks for.
+    for (int k = 0; k < 2; ++k)
+    {
+        Star& star = *stars[k];
+        for (int f = 0; f < (twins[k] ? 1 : 2); ++f)
+        {
+            const int voice = 2 * k + f;
+            const float amount = star.optos[f].amount;
+            // With no amount the curve is the state itself, whatever the power.
+            if (amount != 0.0f)
+                maths->powOfBases (s.curveBase[voice], star.optos[f].curveExponent(), s.work[voice], padded);
+
+            float curved = 0.0f;
+            for (int n = 0; n < length; ++n)
+            {
+                curved = OptoFollower::curve (s.followerState[voice][n], amount != 0.0f ? s.work[voice][n] : 0.0f,
+                                              amount);
+                s.position[voice][n] = PhaserCore::clampedPosition (curved);
+            }
+            if (voice == 0)
+                meters.positionA = curved;
+            if (voice == 2)
+                meters.positionB = curved;
+
+            const auto& core = star.cores[f];
+            maths->powOfExponents (sweepHighHz / sweepLowHz, s.position[voice], s.work[voice], padded);
+            for (int n = 0; n < length; ++n)
+                s.work[voice][n] = core.tanArgument (s.work[voice][n], sweepLowHz);
+            maths->tan (s.work[voice], s.work[voice], padded);
+            for (int n = 0; n < length; ++n)
+                chunk.target[n][voice] = PhaserCore::coefficientForTan (s.work[voice][n]);
+        }
+
+        if (twins[k])
+        {
+            star.optos[1] = star.optos[0];
+            for (int n = 0; n < length; ++n)
+                chunk.target[n][2 * k + 1] = chunk.target[n][2 * k];
+        }
+    }
+}
+
+void PhaserEngine::inputChunk (const float* left, const float* right, int start, int length,
+                               ColourStage& colourStage, float& inputPeak) noexcept
+{
+    if (preparedInput != nullptr)
+    {
+        for (int n = 0; n < length; ++n)
+            chunk.input[n] = nextInput (left, right, start + n, colourStage, inputPeak);
+        return;
+    }
+
+    auto& s = scratch;
+    bool anyColoured = false;
+    for (int n = 0; n < length; ++n)
+    {
+        const float colour = colourSmooth.getNextValue();
+        const float inGain = inGainSmooth.getNextValue();
+
+        SampleInput& in = chunk.input[n];
+        in.xL = faultsSilenced (left[start + n]);
+        in.xR = right != nullptr ? faultsSilenced (right[start + n]) : in.xL;
+        in.gL = inGain * in.xL;
+        in.gR = inGain * in.xR;
+        inputPeak = magnitudeMax (magnitudeMax (inputPeak, in.gL), in.gR);
+        in.sL = in.gL;
+        in.sR = in.gR;
+
+        s.coloured[n] = colour > colourThreshold;
+        if (s.coloured[n])
+        {
+            if (colour != colourStage.colour)
+                colourStage = ColourStage { colour };
+            s.colourAt[n] = colourStage;
+            s.driven[2 * n] = colourStage.driven (in.gL);
+            s.driven[2 * n + 1] = colourStage.driven (in.gR);
+            anyColoured = true;
+        }
+        else
+        {
+            // Kept finite for the batch, which reads every slot.
+            s.driven[2 * n] = s.driven[2 * n + 1] = 0.0f;
+        }
+    }
+
+    if (! anyColoured)
+        return;
+
+    maths->tanh (s.driven, s.drivenTanh, wholeGroups (2 * length));
+    for (int n = 0; n < length; ++n)
+    {
+        if (! s.coloured[n])
+            continue;
+        SampleInput& in = chunk.input[n];
+        in.sL = s.colourAt[n].finish (in.gL, s.drivenTanh[2 * n]);
+        in.sR = s.colourAt[n].finish (in.gR, s.drivenTanh[2 * n + 1]);
+    }
+}
+
 #if ORVALIS_HAS_VOICE_LANES
 //==============================================================================
 namespace
@@ -470,19 +632,8 @@ BlockMeters PhaserEngine::processVector (const EngineInput& input, float* left, 
         const int length = std::min (chunkLength, numSamples - start);
 
         // The sweeps and the input ahead of the voices, so the voices' loop is all lanes.
-        for (int n = 0; n < length; ++n)
-        {
-            const auto positions = advanceSweeps (input.aSweep, input.bSweep, input.syncRev);
-            for (std::size_t voice = 0; voice < 4; ++voice)
-            {
-                Star& star = voice < 2 ? starA : starB;
-                chunk.target[n][voice] = targetFor (star, (int) voice % 2, positions[voice]);
-                chunk.feedback[n][voice] = cores[voice]->feedback;
-            }
-            meters.positionA = positions[0];
-            meters.positionB = positions[2];
-            chunk.input[n] = nextInput (left, right, start + n, colourStage, meters.inputPeak);
-        }
+        sweepChunk (input, length, meters);
+        inputChunk (left, right, start, length, colourStage, meters.inputPeak);
 
         if (input.stages == 12)
             runVoices<12> (input.routing, voices, chunk, length, input.a.on, input.b.on);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BatchMaths.h"
 #include "CleanColour.h"
 #include "ColourStage.h"
 #include "EngineInput.h"
@@ -43,6 +44,9 @@ struct PhaserEngine
     LinearSmoother cleanSmooth; // 0 the host-rate colour stage, 1 the clean one
 
     Path path = defaultPath();
+
+    /** The vector path's batch transcendentals: the fastest this processor has by default. */
+    const BatchMaths* maths = &BatchMaths::best();
 
     //==============================================================================
     /** Sets the ramps and makes the clean colour stage's filters for blocks of up to
@@ -91,8 +95,25 @@ struct PhaserEngine
         float wet[2][chunkLength];
     };
 
+    /** The steps of a chunk's sweeps and colour, each a whole chunk long, so every
+        transcendental runs over an array. Indexed by phasor (A, B) or by voice (A1, A2, B1, B2).
+    */
+    struct ChunkScratch
+    {
+        alignas (16) float generator[2][chunkLength];
+        alignas (16) float followerState[4][chunkLength];
+        alignas (16) float curveBase[4][chunkLength];
+        alignas (16) float position[4][chunkLength];
+        alignas (16) float work[4][chunkLength];
+        alignas (16) float driven[2 * chunkLength];
+        alignas (16) float drivenTanh[2 * chunkLength];
+        ColourStage colourAt[chunkLength];
+        bool coloured[chunkLength];
+    };
+
 private:
     Chunk chunk {};
+    ChunkScratch scratch {};
 
     CleanColour clean;
     bool cleanRunning = false;
@@ -110,6 +131,9 @@ private:
 
     BlockMeters processReference (const EngineInput& input, float* left, float* right, int numSamples) noexcept;
     BlockMeters processVector (const EngineInput& input, float* left, float* right, int numSamples) noexcept;
+    void sweepChunk (const EngineInput& input, int length, BlockMeters& meters) noexcept;
+    void inputChunk (const float* left, const float* right, int start, int length, ColourStage& colourStage,
+                     float& inputPeak) noexcept;
 
     // The steps both paths share, sample by sample.
     [[nodiscard]] SampleInput nextInput (const float* left, const float* right, int i, ColourStage& colourStage,

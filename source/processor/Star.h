@@ -64,8 +64,17 @@ struct Star
     [[nodiscard]] float generatorValue (float ph) noexcept
     {
         if (shape == Shape::sine)
-            return roundedCos (ph * 6.2831855f) * -0.5f + 0.5f;
+            return sineFromCos (roundedCos (sineArgument (ph)));
 
+        return nextSquare (ph);
+    }
+
+    // generatorValue() in its steps, so the sine's cosines can be taken for many samples at once.
+    [[nodiscard]] static float sineArgument (float ph) noexcept { return ph * 6.2831855f; }
+    [[nodiscard]] static float sineFromCos (float cosine) noexcept { return cosine * -0.5f + 0.5f; }
+
+    [[nodiscard]] float nextSquare (float ph) noexcept
+    {
         squareState += ((ph < 0.5f ? 0.0f : 1.0f) - squareState) * 0.004f;
         return squareState;
     }
@@ -130,6 +139,8 @@ struct Star
         cores[0].feedback = fb;
         cores[1].feedback = fb;
     }
+
+    [[nodiscard]] bool followersAreTwins() const noexcept { return sameFollowers(); }
 
 private:
     float memoPosition = std::numeric_limits<float>::quiet_NaN();

@@ -1,0 +1,60 @@
+// Compiled with AVX2 enabled, and reached only through BatchMaths::avx2(), which checks the
+// processor first. Nothing here may be an inline function the rest of the program also uses:
+// the linker could keep this file's AVX2 copy for everyone.
+
+#include "BatchMaths.h"
+
+#include <xsimd/xsimd.hpp>
+
+#include <cmath>
+#include <immintrin.h>
+
+namespace
+{
+using Double4 = xsimd::batch<double, xsimd::avx2>;
+
+inline Double4 widen (const float* in) noexcept { return _mm256_cvtps_pd (_mm_loadu_ps (in)); }
+
+inline void narrow (Double4 x, float* out) noexcept { _mm_storeu_ps (out, _mm256_cvtpd_ps (x)); }
+
+void cosAvx2 (const float* in, float* out, int count) noexcept
+{
+    for (int i = 0; i < count; i += BatchMaths::group)
+        narrow (xsimd::cos (widen (in + i)), out + i);
+}
+
+void tanAvx2 (const float* in, float* out, int count) noexcept
+{
+    for (int i = 0; i < count; i += BatchMaths::group)
+        narrow (xsimd::tan (widen (in + i)), out + i);
+}
+
+void tanhAvx2 (const float* in, float* out, int count) noexcept
+{
+    // roundedTanh's steps: tiny arguments pass, the rest are held to +-10 and go through exp.
+    const Double4 limit (10.0), tiny (0x1p-12);
+    for (int i = 0; i < count; i += BatchMaths::group)
+    {
+        const Double4 d = widen (in + i);
+        const Double4 limited = xsimd::select (d > limit, limit, xsimd::select (d < -limit, -limit, d));
+        const Double4 e = xsimd::exp (limited + limited);
+        narrow (xsimd::select (xsimd::abs (d) < tiny, d, (e - 1.0) / (e + 1.0)), out + i);
+    }
+}
+
+void powOfBasesAvx2 (const float* bases, float exponent, float* out, int count) noexcept
+{
+    const Double4 e ((double) exponent);
+    for (int i = 0; i < count; i += BatchMaths::group)
+        narrow (xsimd::exp (e * xsimd::log (widen (bases + i))), out + i);
+}
+
+void powOfExponentsAvx2 (float base, const float* exponents, float* out, int count) noexcept
+{
+    const Double4 logBase (std::log ((double) base));
+    for (int i = 0; i < count; i += BatchMaths::group)
+        narrow (xsimd::exp (widen (exponents + i) * logBase), out + i);
+}
+} // namespace
+
+extern const BatchMaths orvalisAvx2Maths { cosAvx2, tanAvx2, tanhAvx2, powOfBasesAvx2, powOfExponentsAvx2, "avx2" };
