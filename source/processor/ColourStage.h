@@ -22,7 +22,10 @@ struct ColourStage
     {
     }
 
-    ColourStage() noexcept : ColourStage (0.0f) {}
+    ColourStage() noexcept
+        : ColourStage (0.0f)
+    {
+    }
 
     [[nodiscard]] float process (float g) const noexcept { return finish (g, roundedTanh (driven (g))); }
 

@@ -437,8 +437,8 @@ void PhaserEngine::sweepChunk (const EngineInput& input, int length, BlockMeters
             float curved = 0.0f;
             for (int n = 0; n < length; ++n)
             {
-                curved = OptoFollower::curve (s.followerState[voice][n], amount != 0.0f ? s.work[voice][n] : 0.0f,
-                                              amount);
+                curved =
+                    OptoFollower::curve (s.followerState[voice][n], amount != 0.0f ? s.work[voice][n] : 0.0f, amount);
                 s.position[voice][n] = PhaserCore::clampedPosition (curved);
             }
             if (voice == 0)
@@ -464,8 +464,8 @@ void PhaserEngine::sweepChunk (const EngineInput& input, int length, BlockMeters
     }
 }
 
-void PhaserEngine::inputChunk (const float* left, const float* right, int start, int length,
-                               ColourStage& colourStage, float& inputPeak) noexcept
+void PhaserEngine::inputChunk (const float* left, const float* right, int start, int length, ColourStage& colourStage,
+                               float& inputPeak) noexcept
 {
     if (preparedInput != nullptr)
     {
