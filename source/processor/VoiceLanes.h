@@ -56,25 +56,18 @@ inline void widen (Float4 x, Double2& low, Double2& high) noexcept
  #endif
 }
 
-/** roundedTanh in four lanes. The exponentials are libm's double ones, lane by lane: the
-    vector library's double exp costs more than four of them on SSE2, which cannot convert
-    64-bit integers, and its single-precision exp would not round to the reference's floats.
+/** roundedTanh in four lanes: tanh in double from the vector library, rounded once. Its
+    double result is within an ulp or two of the true tanh, so it rounds to the float the
+    scalar form gives. Kept inline, with no call out, so the voices' state stays in registers.
 */
 [[nodiscard]] inline Float4 roundedTanh (Float4 x) noexcept
 {
-    alignas (16) double limited[4];
     Double2 low, high;
     widen (x, low, high);
     const Double2 limit (10.0);
-    xsimd::select (low > limit, limit, xsimd::select (low < -limit, -limit, low)).store_aligned (limited);
-    xsimd::select (high > limit, limit, xsimd::select (high < -limit, -limit, high)).store_aligned (limited + 2);
-
-    alignas (16) double e[4];
-    for (int lane = 0; lane < 4; ++lane)
-        e[lane] = std::exp (limited[lane] + limited[lane]);
-
-    const Double2 eLow = Double2::load_aligned (e), eHigh = Double2::load_aligned (e + 2);
-    const Float4 result = narrow ((eLow - 1.0) / (eLow + 1.0), (eHigh - 1.0) / (eHigh + 1.0));
+    low = xsimd::select (low > limit, limit, xsimd::select (low < -limit, -limit, low));
+    high = xsimd::select (high > limit, limit, xsimd::select (high < -limit, -limit, high));
+    const Float4 result = narrow (xsimd::tanh (low), xsimd::tanh (high));
     return xsimd::select (xsimd::abs (x) < Float4 (0x1p-12f), x, result);
 }
 
