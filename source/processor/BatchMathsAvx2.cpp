@@ -31,14 +31,14 @@ void tanAvx2 (const float* in, float* out, int count) noexcept
 
 void tanhAvx2 (const float* in, float* out, int count) noexcept
 {
-    // roundedTanh's steps: tiny arguments pass, the rest are held to +-10 and go through exp.
+    // As roundedTanh: tiny arguments pass and the rest are held to +-10; the library's tanh in
+    // double then rounds to the same float as the scalar form's exp quotient.
     const Double4 limit (10.0), tiny (0x1p-12);
     for (int i = 0; i < count; i += BatchMaths::group)
     {
         const Double4 d = widen (in + i);
         const Double4 limited = xsimd::select (d > limit, limit, xsimd::select (d < -limit, -limit, d));
-        const Double4 e = xsimd::exp (limited + limited);
-        narrow (xsimd::select (xsimd::abs (d) < tiny, d, (e - 1.0) / (e + 1.0)), out + i);
+        narrow (xsimd::select (xsimd::abs (d) < tiny, d, xsimd::tanh (limited)), out + i);
     }
 }
 

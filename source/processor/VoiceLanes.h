@@ -19,6 +19,14 @@
  #define ORVALIS_HAS_VOICE_LANES 0
 #endif
 
+#if defined(__GNUC__) || defined(__clang__)
+ #define ORVALIS_LANES_INLINE inline __attribute__ ((always_inline))
+#elif defined(_MSC_VER)
+ #define ORVALIS_LANES_INLINE __forceinline
+#else
+ #define ORVALIS_LANES_INLINE inline
+#endif
+
 #if ORVALIS_HAS_VOICE_LANES
 //==============================================================================
 /** Four voices in one 128-bit register. */
@@ -60,7 +68,7 @@ inline void widen (Float4 x, Double2& low, Double2& high) noexcept
     double result is within an ulp or two of the true tanh, so it rounds to the float the
     scalar form gives. Kept inline, with no call out, so the voices' state stays in registers.
 */
-[[nodiscard]] inline Float4 roundedTanh (Float4 x) noexcept
+[[nodiscard]] ORVALIS_LANES_INLINE Float4 roundedTanh (Float4 x) noexcept
 {
     Double2 low, high;
     widen (x, low, high);
