@@ -15,7 +15,10 @@ set(ORVALIS_ENGINE_SOURCES
 if(ORVALIS_AVX2_MATHS)
     set(ORVALIS_AVX2_SOURCE ${PROJECT_SOURCE_DIR}/source/processor/BatchMathsAvx2.cpp)
     list(APPEND ORVALIS_ENGINE_SOURCES ${ORVALIS_AVX2_SOURCE})
-    set_property(SOURCE ${ORVALIS_AVX2_SOURCE} APPEND PROPERTY COMPILE_OPTIONS -mavx2 -ffp-contract=off)
+    # Optimised even in debug builds, so the library's helpers are inlined into it rather than
+    # left as shared copies the linker might hand to the portable code.
+    set_property(SOURCE ${ORVALIS_AVX2_SOURCE} APPEND PROPERTY COMPILE_OPTIONS -mavx2 -ffp-contract=off
+        $<$<CONFIG:Debug>:-O2>)
 endif()
 
 # The panel's typeface, fetched and checked by scripts/fetch-fonts.sh.

@@ -34,19 +34,22 @@ struct Case
     bool synced;
     int blockSize;
     double sampleRate;
+    const BatchMaths* maths; // the vector engine's batch transcendentals
 };
 
 std::vector<Case> everyProgramAndRouting()
 {
     constexpr int blockSizes[] { 1, 37, 512 };
     constexpr double sampleRates[] { 44100.0, 96000.0 };
+    // Half the programs take the portable table, the others the fastest this processor runs.
+    const BatchMaths* tables[] { &BatchMaths::portable(), &BatchMaths::best() };
     std::vector<Case> cases;
     for (int program = 0; program < VornelProcessor::numPrograms; ++program)
         for (int routing = 0; routing < 4; ++routing)
             for (int stages = 0; stages < 2; ++stages)
                 cases.push_back ({ program, routing, stages, (program + routing + stages) % 2 == 0,
                                    blockSizes[(program + routing + stages) % 3],
-                                   sampleRates[(program / 3 + routing) % 2] });
+                                   sampleRates[(program / 3 + routing) % 2], tables[program % 2] });
     return cases;
 }
 
@@ -63,6 +66,7 @@ float largestDifference (const Case& c, const juce::AudioBuffer<float>& input)
         setPlain (*processor, "a_sync", c.synced ? 1.0f : 0.0f);
         setPlain (*processor, "b_sync", c.synced ? 1.0f : 0.0f);
     }
+    engines[0]->engine.maths = c.maths;
     engines[1]->engine.path = PhaserEngine::Path::reference;
 
     auto head = FakePlayHead::playing (128.0, 0.0);
@@ -120,7 +124,7 @@ TEST (EngineEquivalence, TheVectorEngineGivesTheReferenceSound)
     {
         SCOPED_TRACE (testing::Message() << "program " << c.program << ", routing " << c.routing << ", stages "
                                          << c.stages << (c.synced ? ", synced" : ", free") << ", block " << c.blockSize
-                                         << " at " << c.sampleRate << " Hz");
+                                         << " at " << c.sampleRate << " Hz, " << c.maths->name << " maths");
         const auto input = programMaterial ((int) (c.sampleRate * 0.15), c.sampleRate);
         const float difference = largestDifference (c, input);
         ASSERT_LE (difference, 2.0e-6f);
@@ -128,8 +132,8 @@ TEST (EngineEquivalence, TheVectorEngineGivesTheReferenceSound)
         exact += difference == 0.0f ? 1 : 0;
     }
 
-    std::printf ("%d of %zu renders identical to the bit, largest difference %.3g\n", exact, cases.size(),
-                 (double) largest);
+    std::printf ("%d of %zu renders identical to the bit, largest difference %.3g (batch maths: portable and %s)\n",
+                 exact, cases.size(), (double) largest, BatchMaths::best().name);
 }
 
 TEST (EngineEquivalence, OneOutputChannelFoldsAsTheReferenceDoes)
