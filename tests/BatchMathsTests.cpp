@@ -23,10 +23,7 @@ std::vector<const BatchMaths*> tablesHere()
     return tables;
 }
 
-bool sameFloat (float a, float b)
-{
-    return (std::isnan (a) && std::isnan (b)) || std::memcmp (&a, &b, sizeof a) == 0;
-}
+bool sameFloat (float a, float b) { return (std::isnan (a) && std::isnan (b)) || std::memcmp (&a, &b, sizeof a) == 0; }
 
 /** Inputs spread over a range, then the edges the range has; padded to whole groups. */
 std::vector<float> spread (float low, float high, std::vector<float> edges)
@@ -48,8 +45,16 @@ std::vector<float> everyMagnitude()
     std::uniform_real_distribution<float> mantissa (0.5f, 1.0f);
     std::uniform_int_distribution<int> exponent (-148, 8);
     const float inf = std::numeric_limits<float>::infinity();
-    std::vector<float> values { 0.0f, -0.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
-                                std::numeric_limits<float>::denorm_min(), 0x1p-12f, -0x1p-12f, 10.0f, -10.0f };
+    std::vector<float> values { 0.0f,
+                                -0.0f,
+                                inf,
+                                -inf,
+                                std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::denorm_min(),
+                                0x1p-12f,
+                                -0x1p-12f,
+                                10.0f,
+                                -10.0f };
     for (int i = 0; i < 200000; ++i)
         values.push_back (std::ldexp (mantissa (random), exponent (random)) * (i % 2 == 0 ? 1.0f : -1.0f));
     values.resize ((values.size() + BatchMaths::group - 1) / BatchMaths::group * BatchMaths::group, 0.0f);
