@@ -403,22 +403,49 @@ void PhaserEngine::sweepChunk (const EngineInput& input, int length, BlockMeters
             s.generator[k][n] = Star::sineFromCos (s.generator[k][n]);
     }
 
-    // Positions, feedback and the followers' lag; twin followers are followed once.
-    for (int n = 0; n < length; ++n)
+    // Positions, feedback and the followers' lag; twin followers are followed once. A setting
+    // that is not ramping is what its smoother would hand out at every sample.
+    for (int k = 0; k < 2; ++k)
     {
-        for (int k = 0; k < 2; ++k)
+        Star& star = *stars[k];
+        float* const swept = s.position[2 * k];
+        if (star.depth.isSmoothing() || star.centre.isSmoothing())
         {
-            Star& star = *stars[k];
-            const float position = star.sweepPosition (s.generator[k][n], pedal[k]);
-            star.updateFeedback();
-            for (int f = 0; f < (twins[k] ? 1 : 2); ++f)
+            for (int n = 0; n < length; ++n)
+                swept[n] = star.sweepPosition (s.generator[k][n], pedal[k]);
+        }
+        else
+        {
+            const float d = star.depth.getTargetValue(), c = star.centre.getTargetValue();
+            for (int n = 0; n < length; ++n)
+                swept[n] = pedal[k] ? c : Star::swing (s.generator[k][n], d, c);
+        }
+
+        if (star.feedback.isSmoothing())
+        {
+            for (int n = 0; n < length; ++n)
             {
-                auto& follower = star.optos[f];
-                follower.advance (position);
-                s.followerState[2 * k + f][n] = follower.state;
-                s.curveBase[2 * k + f][n] = 1.0f - follower.state;
+                star.updateFeedback();
+                chunk.feedback[n][2 * k] = chunk.feedback[n][2 * k + 1] = star.cores[0].feedback;
             }
-            chunk.feedback[n][2 * k] = chunk.feedback[n][2 * k + 1] = star.cores[0].feedback;
+        }
+        else
+        {
+            star.updateFeedback();
+            for (int n = 0; n < length; ++n)
+                chunk.feedback[n][2 * k] = chunk.feedback[n][2 * k + 1] = star.cores[0].feedback;
+        }
+
+        for (int f = 0; f < (twins[k] ? 1 : 2); ++f)
+        {
+            auto& follower = star.optos[f];
+            for (int n = 0; n < length; ++n)
+            {
+                follower.advance (swept[n]);
+                s.followerState[2 * k + f][n] = follower.state;
+            }
+            for (int n = 0; n < length; ++n)
+                s.curveBase[2 * k + f][n] = 1.0f - s.followerState[2 * k + f][n];
         }
     }
 
@@ -475,6 +502,12 @@ void PhaserEngine::inputChunk (const float* left, const float* right, int start,
     }
 
     auto& s = scratch;
+    if (! colourSmooth.isSmoothing() && ! inGainSmooth.isSmoothing())
+    {
+        steadyInputChunk (left, right, start, length, colourStage, inputPeak);
+        return;
+    }
+
     bool anyColoured = false;
     for (int n = 0; n < length; ++n)
     {
@@ -518,6 +551,47 @@ void PhaserEngine::inputChunk (const float* left, const float* right, int start,
         SampleInput& in = chunk.input[n];
         in.sL = s.colourAt[n].finish (in.gL, s.drivenTanh[2 * n]);
         in.sR = s.colourAt[n].finish (in.gR, s.drivenTanh[2 * n + 1]);
+    }
+}
+
+void PhaserEngine::steadyInputChunk (const float* left, const float* right, int start, int length,
+                                     ColourStage& colourStage, float& inputPeak) noexcept
+{
+    // inputChunk with the colour and the input gain settled: one stage for the whole chunk.
+    auto& s = scratch;
+    const float colour = colourSmooth.getTargetValue();
+    const float inGain = inGainSmooth.getTargetValue();
+    const bool coloured = colour > colourThreshold;
+    if (coloured && colour != colourStage.colour)
+        colourStage = ColourStage { colour };
+
+    for (int n = 0; n < length; ++n)
+    {
+        SampleInput& in = chunk.input[n];
+        in.xL = faultsSilenced (left[start + n]);
+        in.xR = right != nullptr ? faultsSilenced (right[start + n]) : in.xL;
+        in.gL = inGain * in.xL;
+        in.gR = inGain * in.xR;
+        in.sL = in.gL;
+        in.sR = in.gR;
+    }
+    for (int n = 0; n < length; ++n)
+        inputPeak = magnitudeMax (magnitudeMax (inputPeak, chunk.input[n].gL), chunk.input[n].gR);
+
+    if (! coloured)
+        return;
+
+    for (int n = 0; n < length; ++n)
+    {
+        s.driven[2 * n] = colourStage.driven (chunk.input[n].gL);
+        s.driven[2 * n + 1] = colourStage.driven (chunk.input[n].gR);
+    }
+    maths->tanh (s.driven, s.drivenTanh, wholeGroups (2 * length));
+    for (int n = 0; n < length; ++n)
+    {
+        SampleInput& in = chunk.input[n];
+        in.sL = colourStage.finish (in.gL, s.drivenTanh[2 * n]);
+        in.sR = colourStage.finish (in.gR, s.drivenTanh[2 * n + 1]);
     }
 }
 

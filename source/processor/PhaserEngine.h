@@ -134,6 +134,8 @@ private:
     void sweepChunk (const EngineInput& input, int length, BlockMeters& meters) noexcept;
     void inputChunk (const float* left, const float* right, int start, int length, ColourStage& colourStage,
                      float& inputPeak) noexcept;
+    void steadyInputChunk (const float* left, const float* right, int start, int length, ColourStage& colourStage,
+                           float& inputPeak) noexcept;
 
     // The steps both paths share, sample by sample.
     [[nodiscard]] SampleInput nextInput (const float* left, const float* right, int i, ColourStage& colourStage,

@@ -93,12 +93,16 @@ struct Star
     {
         const float d = depth.getNextValue();
         const float c = centre.getNextValue();
-        if (pedal)
-            return c;
+        return pedal ? c : swing (generator, d, c);
+    }
 
-        const float pos = (generator - 0.5f) * d + c;
+    [[nodiscard]] static float swing (float generator, float depthNow, float centreNow) noexcept
+    {
+        const float pos = (generator - 0.5f) * depthNow + centreNow;
         return pos < 0.0f ? 0.0f : std::min (1.0f, pos);
     }
+
+    [[nodiscard]] static float limitedFeedback (float amount) noexcept { return juce::jlimit (-0.97f, 0.97f, amount); }
 
     /** Both followers of a phasor always hear the same target with the same settings, so the
         second one is a copy of the first whenever it already was; the curve is then worked
@@ -135,7 +139,7 @@ struct Star
 
     void updateFeedback() noexcept
     {
-        const float fb = juce::jlimit (-0.97f, 0.97f, feedback.getNextValue());
+        const float fb = limitedFeedback (feedback.getNextValue());
         cores[0].feedback = fb;
         cores[1].feedback = fb;
     }
