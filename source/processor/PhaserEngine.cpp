@@ -438,12 +438,14 @@ void PhaserEngine::sweepChunk (const EngineInput& input, int length, BlockMeters
 
         for (int f = 0; f < (twins[k] ? 1 : 2); ++f)
         {
-            auto& follower = star.optos[f];
+            // A copy, so the lag's state stays in a register rather than going through memory.
+            OptoFollower follower = star.optos[f];
             for (int n = 0; n < length; ++n)
             {
                 follower.advance (swept[n]);
                 s.followerState[2 * k + f][n] = follower.state;
             }
+            star.optos[f] = follower;
             for (int n = 0; n < length; ++n)
                 s.curveBase[2 * k + f][n] = 1.0f - s.followerState[2 * k + f][n];
         }
