@@ -46,14 +46,14 @@ void powOfBasesAvx2 (const float* bases, float exponent, float* out, int count) 
 {
     const Double4 e ((double) exponent);
     for (int i = 0; i < count; i += BatchMaths::group)
-        narrow (xsimd::exp (e * xsimd::log (widen (bases + i))), out + i);
+        narrow (xsimd::exp2 (e * xsimd::log2 (widen (bases + i))), out + i);
 }
 
 void powOfExponentsAvx2 (float base, const float* exponents, float* out, int count) noexcept
 {
-    const Double4 logBase (std::log ((double) base));
+    const Double4 logBase (std::log2 ((double) base));
     for (int i = 0; i < count; i += BatchMaths::group)
-        narrow (xsimd::exp (widen (exponents + i) * logBase), out + i);
+        narrow (xsimd::exp2 (widen (exponents + i) * logBase), out + i);
 }
 } // namespace
 
