@@ -211,6 +211,48 @@ void PhaserEngine::writeOutput (Routing routing, float* left, float* right, int 
     }
 }
 
+void PhaserEngine::writeOutputs (Routing routing, float* left, float* right, int start, int length,
+                                 BlockMeters& meters) noexcept
+{
+    if (outGainSmooth.isSmoothing() || mixSmooth.isSmoothing() || outputSmooth.isSmoothing() || drySmooth.isSmoothing())
+    {
+        for (int n = 0; n < length; ++n)
+            writeOutput (routing, left, right, start + n, chunk.input[n], chunk.wet[0][n], chunk.wet[1][n], meters);
+        return;
+    }
+
+    // writeOutput with every ramp settled: the same sums with the settled values.
+    const float outGain = outGainSmooth.getTargetValue(), mix = mixSmooth.getTargetValue();
+    const float output = outputSmooth.getTargetValue(), dry = drySmooth.getTargetValue();
+    float outL[chunkLength], outR[chunkLength];
+    for (int n = 0; n < length; ++n)
+    {
+        const SampleInput& in = chunk.input[n];
+        outL[n] = (1.0f - dry) * (outGain * (output * (mix * (chunk.wet[0][n] - in.gL) + in.gL))) + dry * in.xL;
+        outR[n] = (1.0f - dry) * (outGain * (output * (mix * (chunk.wet[1][n] - in.gR) + in.gR))) + dry * in.xR;
+    }
+    for (int n = 0; n < length; ++n)
+    {
+        meters.outputPeakL = magnitudeMax (meters.outputPeakL, outL[n]);
+        meters.outputPeakR = magnitudeMax (meters.outputPeakR, outR[n]);
+    }
+
+    if (right != nullptr)
+    {
+        std::copy (outL, outL + length, left + start);
+        std::copy (outR, outR + length, right + start);
+    }
+    else if (foldsBothSides (routing))
+    {
+        for (int n = 0; n < length; ++n)
+            left[start + n] = (outL[n] + outR[n]) * 0.5f;
+    }
+    else
+    {
+        std::copy (outL, outL + length, left + start);
+    }
+}
+
 float PhaserEngine::targetFor (Star& star, int voice, float position) noexcept
 {
     return star.coefficientFor (voice, position, sweepLowHz, sweepHighHz);
@@ -435,21 +477,41 @@ void PhaserEngine::sweepChunk (const EngineInput& input, int length, BlockMeters
             for (int n = 0; n < length; ++n)
                 chunk.feedback[n][2 * k] = chunk.feedback[n][2 * k + 1] = star.cores[0].feedback;
         }
+    }
 
-        for (int f = 0; f < (twins[k] ? 1 : 2); ++f)
+    // The followers' lag, on copies so their state stays in registers; with twins, A's and B's
+    // run side by side, as their chains do not wait on each other.
+    if (twins[0] && twins[1])
+    {
+        OptoFollower a = starA.optos[0], b = starB.optos[0];
+        for (int n = 0; n < length; ++n)
         {
-            // A copy, so the lag's state stays in a register rather than going through memory.
-            OptoFollower follower = star.optos[f];
-            for (int n = 0; n < length; ++n)
+            a.advance (s.position[0][n]);
+            b.advance (s.position[2][n]);
+            s.followerState[0][n] = a.state;
+            s.followerState[2][n] = b.state;
+        }
+        starA.optos[0] = a;
+        starB.optos[0] = b;
+    }
+    else
+    {
+        for (int k = 0; k < 2; ++k)
+            for (int f = 0; f < (twins[k] ? 1 : 2); ++f)
             {
-                follower.advance (swept[n]);
-                s.followerState[2 * k + f][n] = follower.state;
+                OptoFollower follower = stars[k]->optos[f];
+                for (int n = 0; n < length; ++n)
+                {
+                    follower.advance (s.position[2 * k][n]);
+                    s.followerState[2 * k + f][n] = follower.state;
+                }
+                stars[k]->optos[f] = follower;
             }
-            star.optos[f] = follower;
+    }
+    for (int k = 0; k < 2; ++k)
+        for (int f = 0; f < (twins[k] ? 1 : 2); ++f)
             for (int n = 0; n < length; ++n)
                 s.curveBase[2 * k + f][n] = 1.0f - s.followerState[2 * k + f][n];
-        }
-    }
 
     // Each followed position's curve, then the coefficient it asks for.
     for (int k = 0; k < 2; ++k)
@@ -716,9 +778,7 @@ BlockMeters PhaserEngine::processVector (const EngineInput& input, float* left, 
         else
             runVoices<6> (input.routing, voices, chunk, length, input.a.on, input.b.on);
 
-        for (int n = 0; n < length; ++n)
-            writeOutput (input.routing, left, right, start + n, chunk.input[n], chunk.wet[0][n], chunk.wet[1][n],
-                         meters);
+        writeOutputs (input.routing, left, right, start, length, meters);
     }
 
     const bool firstVoicesOnly = foldsBothSides (input.routing);

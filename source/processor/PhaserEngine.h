@@ -142,6 +142,7 @@ private:
                                          float& inputPeak) noexcept;
     void writeOutput (Routing routing, float* left, float* right, int i, const SampleInput& in, float wL, float wR,
                       BlockMeters& meters) noexcept;
+    void writeOutputs (Routing routing, float* left, float* right, int start, int length, BlockMeters& meters) noexcept;
     [[nodiscard]] static float targetFor (Star& star, int voice, float position) noexcept;
 };
 
