@@ -65,10 +65,14 @@ void useHeaviest (VornelProcessor& processor)
     setPlain (processor, "b_fb", 0.95f);
 }
 
-/** The engine's path as the benchmark's argument: 0 the vector engine, 1 the scalar reference. */
+/** The engine's path as the benchmark's argument: 0 the vector engine, 1 the scalar reference,
+    2 the vector engine with the portable batch maths, as on a processor without AVX2.
+*/
 void choosePath (benchmark::State& state, VornelProcessor& processor)
 {
-    processor.engine.path = state.range (0) == 0 ? PhaserEngine::Path::vector : PhaserEngine::Path::reference;
+    processor.engine.path = state.range (0) == 1 ? PhaserEngine::Path::reference : PhaserEngine::Path::vector;
+    if (state.range (0) == 2)
+        processor.engine.maths = &BatchMaths::portable();
 }
 
 void processDefaults (benchmark::State& state)
@@ -135,8 +139,8 @@ public:
 };
 } // namespace
 
-BENCHMARK (processDefaults)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
-BENCHMARK (processHeaviest)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processDefaults)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processHeaviest)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processFullColour)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (jucePhaser)->Unit (benchmark::kMicrosecond);
 
@@ -181,10 +185,14 @@ int main (int argc, char** argv)
 
     for (const char* setting : { "processDefaults", "processHeaviest" })
     {
-        const std::string vector = std::string (setting) + "/0", reference = std::string (setting) + "/1";
+        const std::string vector = std::string (setting) + "/0", reference = std::string (setting) + "/1",
+                          portable = std::string (setting) + "/2";
         if (t.count (vector) != 0 && t.count (reference) != 0)
             std::printf ("%s: the vector engine runs %.2f x as fast as the scalar reference (/1)\n", setting,
                          t.at (reference) / t.at (vector));
+        if (t.count (portable) != 0 && t.count (reference) != 0)
+            std::printf ("%s: with the portable batch maths (/2) it runs %.2f x as fast (%s here)\n", setting,
+                         t.at (reference) / t.at (portable), BatchMaths::best().name);
     }
 
     const auto& counters = reporter.counters;

@@ -1,11 +1,29 @@
 #include "BatchMaths.h"
 
 #include "RoundedMaths.h"
+#include "VoiceLanes.h"
 
 #include <cmath>
 
 namespace
 {
+#if ORVALIS_HAS_VOICE_LANES
+// In the baseline's own registers the vector library's tanh is about twice as fast as libm's;
+// its cos, exp and log are not. Its tan would be, but its range reduction is a plain inline
+// function that the AVX2 file also compiles, and the linker keeps only one of the two.
+void tanhLanes (const float* in, float* out, int count) noexcept
+{
+    for (int i = 0; i < count; i += BatchMaths::group)
+        lanes::roundedTanh (lanes::Float4::load_unaligned (in + i)).store_unaligned (out + i);
+}
+#else
+void tanhEach (const float* in, float* out, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = roundedTanh (in[i]);
+}
+#endif
+
 void cosEach (const float* in, float* out, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
@@ -16,12 +34,6 @@ void tanEach (const float* in, float* out, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
         out[i] = roundedTan (in[i]);
-}
-
-void tanhEach (const float* in, float* out, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        out[i] = roundedTanh (in[i]);
 }
 
 void powOfBasesEach (const float* bases, float exponent, float* out, int count) noexcept
@@ -38,7 +50,11 @@ void powOfExponentsEach (float base, const float* exponents, float* out, int cou
         out[i] = (float) std::exp ((double) exponents[i] * logBase);
 }
 
+#if ORVALIS_HAS_VOICE_LANES
+const BatchMaths portableMaths { cosEach, tanEach, tanhLanes, powOfBasesEach, powOfExponentsEach, "portable" };
+#else
 const BatchMaths portableMaths { cosEach, tanEach, tanhEach, powOfBasesEach, powOfExponentsEach, "portable" };
+#endif
 
 bool processorHasAvx2() noexcept
 {

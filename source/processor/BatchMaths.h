@@ -4,9 +4,10 @@
 /** The rounded transcendentals of RoundedMaths.h over whole arrays, for the work that does
     not wait on the previous sample: the sweeps' curves and the colour stage's drive.
 
-    Every entry gives the floats its scalar form gives. The portable table calls that form
-    element by element; where the processor has AVX2, a table computes the same double
-    functions four at a time with the vector library, then rounds once, as the scalar form does.
+    Every entry gives the floats its scalar form gives: each works the same function out in
+    double, to within an ulp or two, and rounds once. The portable table runs on any processor,
+    mostly element by element with libm; where the processor has AVX2, a table takes every
+    function four doubles at a time from the vector library.
 
     Arrays are read and written in whole groups of `group` floats: callers size them to a
     multiple of it and keep the padding finite.
