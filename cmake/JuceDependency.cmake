@@ -80,12 +80,16 @@ if(ORVALIS_SCALAR_ENGINE)
 endif()
 
 # AVX2 only behind a check of the processor at run time: one file of the engine is compiled for
-# it, without contracted multiply-adds, so it rounds as the portable code does.
+# it, without contracted multiply-adds, so it rounds as the portable code does. Optimised builds
+# only: unoptimised, the vector library's helpers stay out of line in that file, and the linker,
+# which keeps one copy of each, could hand its AVX2 copy to the portable code.
 include(CheckCXXCompilerFlag)
 check_cxx_compiler_flag(-mavx2 ORVALIS_COMPILER_HAS_AVX2)
-if(ORVALIS_COMPILER_HAS_AVX2 AND NOT MSVC AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+# A universal macOS build compiles every file for ARM too, where the flag means nothing.
+if(ORVALIS_COMPILER_HAS_AVX2 AND NOT MSVC AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$"
+   AND NOT CMAKE_OSX_ARCHITECTURES MATCHES "arm64")
     set(ORVALIS_AVX2_MATHS ON)
-    target_compile_definitions(orvalis_vector INTERFACE ORVALIS_AVX2_MATHS=1)
+    target_compile_definitions(orvalis_vector INTERFACE $<$<NOT:$<CONFIG:Debug>>:ORVALIS_AVX2_MATHS=1>)
 else()
     set(ORVALIS_AVX2_MATHS OFF)
 endif()

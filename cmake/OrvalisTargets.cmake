@@ -15,10 +15,7 @@ set(ORVALIS_ENGINE_SOURCES
 if(ORVALIS_AVX2_MATHS)
     set(ORVALIS_AVX2_SOURCE ${PROJECT_SOURCE_DIR}/source/processor/BatchMathsAvx2.cpp)
     list(APPEND ORVALIS_ENGINE_SOURCES ${ORVALIS_AVX2_SOURCE})
-    # Optimised even in debug builds, so the library's helpers are inlined into it rather than
-    # left as shared copies the linker might hand to the portable code.
-    set_property(SOURCE ${ORVALIS_AVX2_SOURCE} APPEND PROPERTY COMPILE_OPTIONS -mavx2 -ffp-contract=off
-        $<$<CONFIG:Debug>:-O2>)
+    set_property(SOURCE ${ORVALIS_AVX2_SOURCE} APPEND PROPERTY COMPILE_OPTIONS -mavx2 -ffp-contract=off)
 endif()
 
 # The panel's typeface, fetched and checked by scripts/fetch-fonts.sh.

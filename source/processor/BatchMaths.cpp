@@ -59,6 +59,8 @@ const BatchMaths portableMaths { cosEach, tanEach, tanhEach, powOfBasesEach, pow
 bool processorHasAvx2() noexcept
 {
 #if ORVALIS_AVX2_MATHS && (defined(__GNUC__) || defined(__clang__))
+    // This runs among the static constructors, perhaps before the compiler's own detection has.
+    __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2");
 #else
     return false;

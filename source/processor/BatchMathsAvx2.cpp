@@ -4,10 +4,11 @@
 
 #include "BatchMaths.h"
 
-#include <xsimd/xsimd.hpp>
+#if ORVALIS_AVX2_MATHS
+ #include <xsimd/xsimd.hpp>
 
-#include <cmath>
-#include <immintrin.h>
+ #include <cmath>
+ #include <immintrin.h>
 
 namespace
 {
@@ -31,22 +32,24 @@ void tanAvx2 (const float* in, float* out, int count) noexcept
 
 void tanhAvx2 (const float* in, float* out, int count) noexcept
 {
-    // As roundedTanh: tiny arguments pass and the rest are held to +-10; the library's tanh in
-    // double then rounds to the same float as the scalar form's exp quotient.
+    // As roundedTanh: tiny arguments and NaNs pass, the rest are held to +-10; the library's
+    // tanh in double then rounds to the same float as the scalar form's exp quotient.
     const Double4 limit (10.0), tiny (0x1p-12);
     for (int i = 0; i < count; i += BatchMaths::group)
     {
         const Double4 d = widen (in + i);
-        const Double4 limited = xsimd::select (d > limit, limit, xsimd::select (d < -limit, -limit, d));
-        narrow (xsimd::select (xsimd::abs (d) < tiny, d, xsimd::tanh (limited)), out + i);
+        const Double4 limited = xsimd::select (d > limit, limit, xsimd::select (d >= -limit, d, -limit));
+        narrow (xsimd::select (! (xsimd::abs (d) >= tiny), d, xsimd::tanh (limited)), out + i);
     }
 }
 
 void powOfBasesAvx2 (const float* bases, float exponent, float* out, int count) noexcept
 {
-    const Double4 e ((double) exponent);
+    // A base of 0 gives a logarithm of -inf; below -1100 the power is 0 all the same, and the
+    // library's exp2 converts its argument to an integer, which -inf is not.
+    const Double4 e ((double) exponent), lowest (-1100.0);
     for (int i = 0; i < count; i += BatchMaths::group)
-        narrow (xsimd::exp2 (e * xsimd::log2 (widen (bases + i))), out + i);
+        narrow (xsimd::exp2 (xsimd::max (e * xsimd::log2 (widen (bases + i)), lowest)), out + i);
 }
 
 void powOfExponentsAvx2 (float base, const float* exponents, float* out, int count) noexcept
@@ -58,3 +61,4 @@ void powOfExponentsAvx2 (float base, const float* exponents, float* out, int cou
 } // namespace
 
 extern const BatchMaths orvalisAvx2Maths { cosAvx2, tanAvx2, tanhAvx2, powOfBasesAvx2, powOfExponentsAvx2, "avx2" };
+#endif

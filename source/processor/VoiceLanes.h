@@ -70,13 +70,15 @@ inline void widen (Float4 x, Double2& low, Double2& high) noexcept
 */
 [[nodiscard]] ORVALIS_LANES_INLINE Float4 roundedTanh (Float4 x) noexcept
 {
+    // Held to +-10 as the scalar form is, and a NaN to -10 too: the library converts the
+    // argument of its exp to an integer, which a NaN is not. A NaN lane then passes as itself.
     Double2 low, high;
     widen (x, low, high);
     const Double2 limit (10.0);
-    low = xsimd::select (low > limit, limit, xsimd::select (low < -limit, -limit, low));
-    high = xsimd::select (high > limit, limit, xsimd::select (high < -limit, -limit, high));
+    low = xsimd::select (low > limit, limit, xsimd::select (low >= -limit, low, -limit));
+    high = xsimd::select (high > limit, limit, xsimd::select (high >= -limit, high, -limit));
     const Float4 result = narrow (xsimd::tanh (low), xsimd::tanh (high));
-    return xsimd::select (xsimd::abs (x) < Float4 (0x1p-12f), x, result);
+    return xsimd::select (! (xsimd::abs (x) >= Float4 (0x1p-12f)), x, result);
 }
 
 [[nodiscard]] inline Mask4 finite (Float4 v) noexcept
