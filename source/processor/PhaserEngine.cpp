@@ -217,20 +217,21 @@ void PhaserEngine::writeOutputs (Routing routing, float* left, float* right, int
     if (outGainSmooth.isSmoothing() || mixSmooth.isSmoothing() || outputSmooth.isSmoothing() || drySmooth.isSmoothing())
     {
         for (int n = 0; n < length; ++n)
-            writeOutput (routing, left, right, start + n, chunk.input[n], chunk.wet[0][n], chunk.wet[1][n], meters);
+            writeOutput (routing, left, right, start + n, chunk.input.at (n), chunk.wet[0][n], chunk.wet[1][n], meters);
         return;
     }
 
     // writeOutput with every ramp settled: the same sums with the settled values.
     const float outGain = outGainSmooth.getTargetValue(), mix = mixSmooth.getTargetValue();
     const float output = outputSmooth.getTargetValue(), dry = drySmooth.getTargetValue();
+    const auto& in = chunk.input;
     float outL[chunkLength], outR[chunkLength];
     for (int n = 0; n < length; ++n)
-    {
-        const SampleInput& in = chunk.input[n];
-        outL[n] = (1.0f - dry) * (outGain * (output * (mix * (chunk.wet[0][n] - in.gL) + in.gL))) + dry * in.xL;
-        outR[n] = (1.0f - dry) * (outGain * (output * (mix * (chunk.wet[1][n] - in.gR) + in.gR))) + dry * in.xR;
-    }
+        outL[n] =
+            (1.0f - dry) * (outGain * (output * (mix * (chunk.wet[0][n] - in.gL[n]) + in.gL[n]))) + dry * in.xL[n];
+    for (int n = 0; n < length; ++n)
+        outR[n] =
+            (1.0f - dry) * (outGain * (output * (mix * (chunk.wet[1][n] - in.gR[n]) + in.gR[n]))) + dry * in.xR[n];
     for (int n = 0; n < length; ++n)
     {
         meters.outputPeakL = magnitudeMax (meters.outputPeakL, outL[n]);
@@ -561,7 +562,7 @@ void PhaserEngine::inputChunk (const float* left, const float* right, int start,
     if (preparedInput != nullptr)
     {
         for (int n = 0; n < length; ++n)
-            chunk.input[n] = nextInput (left, right, start + n, colourStage, inputPeak);
+            chunk.input.set (n, nextInput (left, right, start + n, colourStage, inputPeak));
         return;
     }
 
@@ -578,7 +579,7 @@ void PhaserEngine::inputChunk (const float* left, const float* right, int start,
         const float colour = colourSmooth.getNextValue();
         const float inGain = inGainSmooth.getNextValue();
 
-        SampleInput& in = chunk.input[n];
+        SampleInput in;
         in.xL = faultsSilenced (left[start + n]);
         in.xR = right != nullptr ? faultsSilenced (right[start + n]) : in.xL;
         in.gL = inGain * in.xL;
@@ -586,6 +587,7 @@ void PhaserEngine::inputChunk (const float* left, const float* right, int start,
         inputPeak = magnitudeMax (magnitudeMax (inputPeak, in.gL), in.gR);
         in.sL = in.gL;
         in.sR = in.gR;
+        chunk.input.set (n, in);
 
         s.coloured[n] = colour > colourThreshold;
         if (s.coloured[n])
@@ -593,28 +595,29 @@ void PhaserEngine::inputChunk (const float* left, const float* right, int start,
             if (colour != colourStage.colour)
                 colourStage = ColourStage { colour };
             s.colourAt[n] = colourStage;
-            s.driven[2 * n] = colourStage.driven (in.gL);
-            s.driven[2 * n + 1] = colourStage.driven (in.gR);
+            s.driven[0][n] = colourStage.driven (in.gL);
+            s.driven[1][n] = colourStage.driven (in.gR);
             anyColoured = true;
         }
         else
         {
             // Kept finite for the batch, which reads every slot.
-            s.driven[2 * n] = s.driven[2 * n + 1] = 0.0f;
+            s.driven[0][n] = s.driven[1][n] = 0.0f;
         }
     }
 
     if (! anyColoured)
         return;
 
-    maths->tanh (s.driven, s.drivenTanh, wholeGroups (2 * length));
+    for (int side = 0; side < 2; ++side)
+        maths->tanh (s.driven[side], s.drivenTanh[side], wholeGroups (length));
+    auto& in = chunk.input;
     for (int n = 0; n < length; ++n)
     {
         if (! s.coloured[n])
             continue;
-        SampleInput& in = chunk.input[n];
-        in.sL = s.colourAt[n].finish (in.gL, s.drivenTanh[2 * n]);
-        in.sR = s.colourAt[n].finish (in.gR, s.drivenTanh[2 * n + 1]);
+        in.sL[n] = s.colourAt[n].finish (in.gL[n], s.drivenTanh[0][n]);
+        in.sR[n] = s.colourAt[n].finish (in.gR[n], s.drivenTanh[1][n]);
     }
 }
 
@@ -629,33 +632,33 @@ void PhaserEngine::steadyInputChunk (const float* left, const float* right, int 
     if (coloured && colour != colourStage.colour)
         colourStage = ColourStage { colour };
 
+    auto& in = chunk.input;
+    for (int n = 0; n < length; ++n)
+        in.xL[n] = faultsSilenced (left[start + n]);
+    for (int n = 0; n < length; ++n)
+        in.xR[n] = right != nullptr ? faultsSilenced (right[start + n]) : in.xL[n];
     for (int n = 0; n < length; ++n)
     {
-        SampleInput& in = chunk.input[n];
-        in.xL = faultsSilenced (left[start + n]);
-        in.xR = right != nullptr ? faultsSilenced (right[start + n]) : in.xL;
-        in.gL = inGain * in.xL;
-        in.gR = inGain * in.xR;
-        in.sL = in.gL;
-        in.sR = in.gR;
+        in.gL[n] = in.sL[n] = inGain * in.xL[n];
+        in.gR[n] = in.sR[n] = inGain * in.xR[n];
     }
     for (int n = 0; n < length; ++n)
-        inputPeak = magnitudeMax (magnitudeMax (inputPeak, chunk.input[n].gL), chunk.input[n].gR);
+        inputPeak = magnitudeMax (magnitudeMax (inputPeak, in.gL[n]), in.gR[n]);
 
     if (! coloured)
         return;
 
     for (int n = 0; n < length; ++n)
     {
-        s.driven[2 * n] = colourStage.driven (chunk.input[n].gL);
-        s.driven[2 * n + 1] = colourStage.driven (chunk.input[n].gR);
+        s.driven[0][n] = colourStage.driven (in.gL[n]);
+        s.driven[1][n] = colourStage.driven (in.gR[n]);
     }
-    maths->tanh (s.driven, s.drivenTanh, wholeGroups (2 * length));
+    for (int side = 0; side < 2; ++side)
+        maths->tanh (s.driven[side], s.drivenTanh[side], wholeGroups (length));
     for (int n = 0; n < length; ++n)
     {
-        SampleInput& in = chunk.input[n];
-        in.sL = colourStage.finish (in.gL, s.drivenTanh[2 * n]);
-        in.sR = colourStage.finish (in.gR, s.drivenTanh[2 * n + 1]);
+        in.sL[n] = colourStage.finish (in.gL[n], s.drivenTanh[0][n]);
+        in.sR[n] = colourStage.finish (in.gR[n], s.drivenTanh[1][n]);
     }
 }
 
@@ -677,8 +680,8 @@ void runVoices (VoiceLanes& voices, PhaserEngine::Chunk& chunk, int length, bool
 {
     const Mask4 on =
         Float4 { aOn ? 1.0f : 0.0f, aOn ? 1.0f : 0.0f, bOn ? 1.0f : 0.0f, bOn ? 1.0f : 0.0f } != Float4 (0.0f);
-    const auto sL = [&chunk] (int n) { return chunk.input[n].sL; };
-    const auto sR = [&chunk] (int n) { return chunk.input[n].sR; };
+    const auto sL = [&chunk] (int n) { return chunk.input.sL[n]; };
+    const auto sR = [&chunk] (int n) { return chunk.input.sR[n]; };
     float* wL = chunk.wet[0];
     float* wR = chunk.wet[1];
 

@@ -91,8 +91,30 @@ struct PhaserEngine
     {
         alignas (16) float target[chunkLength][4];
         alignas (16) float feedback[chunkLength][4];
-        SampleInput input[chunkLength];
         float wet[2][chunkLength];
+
+        /** The chunk's SampleInputs, a row per member, so settled passes run down whole rows. */
+        struct Inputs
+        {
+            alignas (16) float xL[chunkLength];
+            alignas (16) float xR[chunkLength];
+            alignas (16) float gL[chunkLength];
+            alignas (16) float gR[chunkLength];
+            alignas (16) float sL[chunkLength];
+            alignas (16) float sR[chunkLength];
+
+            [[nodiscard]] SampleInput at (int n) const noexcept { return { xL[n], xR[n], gL[n], gR[n], sL[n], sR[n] }; }
+
+            void set (int n, const SampleInput& in) noexcept
+            {
+                xL[n] = in.xL;
+                xR[n] = in.xR;
+                gL[n] = in.gL;
+                gR[n] = in.gR;
+                sL[n] = in.sL;
+                sR[n] = in.sR;
+            }
+        } input;
     };
 
     /** The steps of a chunk's sweeps and colour, each a whole chunk long, so every
@@ -105,8 +127,8 @@ struct PhaserEngine
         alignas (16) float curveBase[4][chunkLength];
         alignas (16) float position[4][chunkLength];
         alignas (16) float work[4][chunkLength];
-        alignas (16) float driven[2 * chunkLength];
-        alignas (16) float drivenTanh[2 * chunkLength];
+        alignas (16) float driven[2][chunkLength];
+        alignas (16) float drivenTanh[2][chunkLength];
         ColourStage colourAt[chunkLength];
         bool coloured[chunkLength];
     };
