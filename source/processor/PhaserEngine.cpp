@@ -544,15 +544,18 @@ void PhaserEngine::sweepChunk (const EngineInput& input, int length, BlockMeters
                 s.work[voice][n] = core.tanArgument (s.work[voice][n], sweepLowHz);
             maths->tan (s.work[voice], s.work[voice], padded);
             for (int n = 0; n < length; ++n)
-                chunk.target[n][voice] = PhaserCore::coefficientForTan (s.work[voice][n]);
+                s.work[voice][n] = PhaserCore::coefficientForTan (s.work[voice][n]);
         }
 
-        if (twins[k])
+        // Into the voices' lanes; a twin takes its sibling's coefficients.
+        for (int f = 0; f < 2; ++f)
         {
-            star.optos[1] = star.optos[0];
+            const float* coefficients = s.work[2 * k + (twins[k] ? 0 : f)];
             for (int n = 0; n < length; ++n)
-                chunk.target[n][2 * k + 1] = chunk.target[n][2 * k];
+                chunk.target[n][2 * k + f] = coefficients[n];
         }
+        if (twins[k])
+            star.optos[1] = star.optos[0];
     }
 }
 
