@@ -56,25 +56,19 @@ const BatchMaths portableMaths { cosEach, tanEach, tanhLanes, powOfBasesEach, po
 const BatchMaths portableMaths { cosEach, tanEach, tanhEach, powOfBasesEach, powOfExponentsEach, "portable" };
 #endif
 
+#if ORVALIS_AVX2_MATHS
 bool processorHasAvx2() noexcept
 {
-#if ORVALIS_AVX2_MATHS && (defined(__GNUC__) || defined(__clang__))
     // This runs among the static constructors, perhaps before the compiler's own detection has.
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2");
-#else
-    return false;
-#endif
 }
 
 // Worked out before main, so the audio thread never meets a first-use guard.
-const BatchMaths* const avx2Maths = processorHasAvx2() ?
-#if ORVALIS_AVX2_MATHS
-                                                       &orvalisAvx2Maths
+const BatchMaths* const avx2Maths = processorHasAvx2() ? &orvalisAvx2Maths : nullptr;
 #else
-                                                       nullptr
+const BatchMaths* const avx2Maths = nullptr;
 #endif
-                                                       : nullptr;
 } // namespace
 
 const BatchMaths& BatchMaths::portable() noexcept { return portableMaths; }
