@@ -446,8 +446,8 @@ void PhaserEngine::sweepChunk (const EngineInput& input, int length, BlockMeters
             s.generator[k][n] = Star::sineFromCos (s.generator[k][n]);
     }
 
-    // Positions, feedback and the followers' lag; twin followers are followed once. A setting
-    // that is not ramping is what its smoother would hand out at every sample.
+    // Positions and feedback. A setting that is not ramping is what its smoother would hand out
+    // at every sample.
     for (int k = 0; k < 2; ++k)
     {
         Star& star = *stars[k];
