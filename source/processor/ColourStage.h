@@ -22,11 +22,6 @@ struct ColourStage
     {
     }
 
-    ColourStage() noexcept
-        : ColourStage (0.0f)
-    {
-    }
-
     [[nodiscard]] float process (float g) const noexcept { return finish (g, roundedTanh (driven (g))); }
 
     // process() in its steps, so the tanh can be taken for many samples at once.

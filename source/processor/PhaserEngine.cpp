@@ -194,8 +194,8 @@ void PhaserEngine::writeOutput (Routing routing, float* left, float* right, int 
     const float output = outputSmooth.getNextValue();
     const float dry = drySmooth.getNextValue();
 
-    const float outL = (1.0f - dry) * (outGain * (output * (mix * (wL - in.gL) + in.gL))) + dry * in.xL;
-    const float outR = (1.0f - dry) * (outGain * (output * (mix * (wR - in.gR) + in.gR))) + dry * in.xR;
+    const float outL = outputFor (wL, in.gL, in.xL, outGain, output, mix, dry);
+    const float outR = outputFor (wR, in.gR, in.xR, outGain, output, mix, dry);
 
     meters.outputPeakL = magnitudeMax (meters.outputPeakL, outL);
     meters.outputPeakR = magnitudeMax (meters.outputPeakR, outR);
@@ -227,11 +227,9 @@ void PhaserEngine::writeOutputs (Routing routing, float* left, float* right, int
     const auto& in = chunk.input;
     float outL[chunkLength], outR[chunkLength];
     for (int n = 0; n < length; ++n)
-        outL[n] =
-            (1.0f - dry) * (outGain * (output * (mix * (chunk.wet[0][n] - in.gL[n]) + in.gL[n]))) + dry * in.xL[n];
+        outL[n] = outputFor (chunk.wet[0][n], in.gL[n], in.xL[n], outGain, output, mix, dry);
     for (int n = 0; n < length; ++n)
-        outR[n] =
-            (1.0f - dry) * (outGain * (output * (mix * (chunk.wet[1][n] - in.gR[n]) + in.gR[n]))) + dry * in.xR[n];
+        outR[n] = outputFor (chunk.wet[1][n], in.gR[n], in.xR[n], outGain, output, mix, dry);
     for (int n = 0; n < length; ++n)
     {
         meters.outputPeakL = magnitudeMax (meters.outputPeakL, outL[n]);
@@ -562,66 +560,16 @@ void PhaserEngine::sweepChunk (const EngineInput& input, int length, BlockMeters
 void PhaserEngine::inputChunk (const float* left, const float* right, int start, int length, ColourStage& colourStage,
                                float& inputPeak) noexcept
 {
-    if (preparedInput != nullptr)
-    {
-        for (int n = 0; n < length; ++n)
-            chunk.input.set (n, nextInput (left, right, start + n, colourStage, inputPeak));
-        return;
-    }
-
-    auto& s = scratch;
-    if (! colourSmooth.isSmoothing() && ! inGainSmooth.isSmoothing())
+    // While the colour or the input gain ramps, or the clean stage has prepared the input, it
+    // goes sample by sample.
+    if (preparedInput == nullptr && ! colourSmooth.isSmoothing() && ! inGainSmooth.isSmoothing())
     {
         steadyInputChunk (left, right, start, length, colourStage, inputPeak);
         return;
     }
 
-    bool anyColoured = false;
     for (int n = 0; n < length; ++n)
-    {
-        const float colour = colourSmooth.getNextValue();
-        const float inGain = inGainSmooth.getNextValue();
-
-        SampleInput in;
-        in.xL = faultsSilenced (left[start + n]);
-        in.xR = right != nullptr ? faultsSilenced (right[start + n]) : in.xL;
-        in.gL = inGain * in.xL;
-        in.gR = inGain * in.xR;
-        inputPeak = magnitudeMax (magnitudeMax (inputPeak, in.gL), in.gR);
-        in.sL = in.gL;
-        in.sR = in.gR;
-        chunk.input.set (n, in);
-
-        s.coloured[n] = colour > colourThreshold;
-        if (s.coloured[n])
-        {
-            if (colour != colourStage.colour)
-                colourStage = ColourStage { colour };
-            s.colourAt[n] = colourStage;
-            s.driven[0][n] = colourStage.driven (in.gL);
-            s.driven[1][n] = colourStage.driven (in.gR);
-            anyColoured = true;
-        }
-        else
-        {
-            // Kept finite for the batch, which reads every slot.
-            s.driven[0][n] = s.driven[1][n] = 0.0f;
-        }
-    }
-
-    if (! anyColoured)
-        return;
-
-    for (int side = 0; side < 2; ++side)
-        maths->tanh (s.driven[side], s.drivenTanh[side], wholeGroups (length));
-    auto& in = chunk.input;
-    for (int n = 0; n < length; ++n)
-    {
-        if (! s.coloured[n])
-            continue;
-        in.sL[n] = s.colourAt[n].finish (in.gL[n], s.drivenTanh[0][n]);
-        in.sR[n] = s.colourAt[n].finish (in.gR[n], s.drivenTanh[1][n]);
-    }
+        chunk.input.set (n, nextInput (left, right, start + n, colourStage, inputPeak));
 }
 
 void PhaserEngine::steadyInputChunk (const float* left, const float* right, int start, int length,

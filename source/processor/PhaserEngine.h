@@ -129,8 +129,6 @@ struct PhaserEngine
         alignas (16) float work[4][chunkLength];
         alignas (16) float driven[2][chunkLength];
         alignas (16) float drivenTanh[2][chunkLength];
-        ColourStage colourAt[chunkLength];
-        bool coloured[chunkLength];
     };
 
 private:
@@ -165,6 +163,11 @@ private:
     void writeOutput (Routing routing, float* left, float* right, int i, const SampleInput& in, float wL, float wR,
                       BlockMeters& meters) noexcept;
     void writeOutputs (Routing routing, float* left, float* right, int start, int length, BlockMeters& meters) noexcept;
+    [[nodiscard]] static float outputFor (float wet, float gained, float untouched, float outGain, float output,
+                                          float mix, float dry) noexcept
+    {
+        return (1.0f - dry) * (outGain * (output * (mix * (wet - gained) + gained))) + dry * untouched;
+    }
     [[nodiscard]] static float targetFor (Star& star, int voice, float position) noexcept;
 };
 

@@ -102,15 +102,13 @@ struct Star
         return pos < 0.0f ? 0.0f : std::min (1.0f, pos);
     }
 
-    [[nodiscard]] static float limitedFeedback (float amount) noexcept { return juce::jlimit (-0.97f, 0.97f, amount); }
-
     /** Both followers of a phasor always hear the same target with the same settings, so the
         second one is a copy of the first whenever it already was; the curve is then worked
         out once. The result is the same as following each on its own.
     */
     [[nodiscard]] std::pair<float, float> followBoth (float target) noexcept
     {
-        const bool twins = sameFollowers();
+        const bool twins = followersAreTwins();
         const float first = optos[0].follow (target);
         if (! twins)
             return { first, optos[1].follow (target) };
@@ -139,12 +137,18 @@ struct Star
 
     void updateFeedback() noexcept
     {
-        const float fb = limitedFeedback (feedback.getNextValue());
+        const float fb = juce::jlimit (-0.97f, 0.97f, feedback.getNextValue());
         cores[0].feedback = fb;
         cores[1].feedback = fb;
     }
 
-    [[nodiscard]] bool followersAreTwins() const noexcept { return sameFollowers(); }
+    [[nodiscard]] bool followersAreTwins() const noexcept
+    {
+        const auto& a = optos[0];
+        const auto& b = optos[1];
+        return a.state == b.state && a.amount == b.amount && a.riseCoeff == b.riseCoeff && a.fallCoeff == b.fallCoeff &&
+               a.sampleRate == b.sampleRate;
+    }
 
 private:
     float memoPosition = std::numeric_limits<float>::quiet_NaN();
@@ -152,12 +156,4 @@ private:
     float memoLowHz = 0.0f;
     float memoHighHz = 0.0f;
     float memoTarget = 0.0f;
-
-    [[nodiscard]] bool sameFollowers() const noexcept
-    {
-        const auto& a = optos[0];
-        const auto& b = optos[1];
-        return a.state == b.state && a.amount == b.amount && a.riseCoeff == b.riseCoeff && a.fallCoeff == b.fallCoeff &&
-               a.sampleRate == b.sampleRate;
-    }
 };
