@@ -10,6 +10,35 @@
  #include <cmath>
  #include <immintrin.h>
 
+// xsimd 8 has no AVX2 cast from double to int64, so its exp2 stores each exponent and converts
+// it in four scalar steps, and the vector load after them stalls on those stores. Its conversion
+// machinery looks for a fast_cast by argument-dependent lookup, which finds this one. Exponents
+// are small integers; anything from 2^51 up, or not a number, takes the scalar steps as before.
+namespace xsimd
+{
+[[maybe_unused]] static inline batch<int64_t, avx2> fast_cast (const batch<double, avx2>& x, const batch<int64_t, avx2>&,
+                                              const avx2&) noexcept
+{
+    const __m256d truncated = _mm256_round_pd (x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d small = _mm256_cmp_pd (_mm256_andnot_pd (_mm256_set1_pd (-0.0), truncated),
+                                         _mm256_set1_pd (0x1p51), _CMP_LT_OQ);
+    if (_mm256_movemask_pd (small) == 0xf)
+    {
+        // Below 2^51 the sum with 1.5 * 2^52 is exact, and its low bits are the integer.
+        const __m256d magic = _mm256_set1_pd (0x1.8p52);
+        return _mm256_sub_epi64 (_mm256_castpd_si256 (_mm256_add_pd (truncated, magic)),
+                                 _mm256_castpd_si256 (magic));
+    }
+
+    alignas (32) double in[4];
+    alignas (32) int64_t out[4];
+    _mm256_store_pd (in, x);
+    for (int i = 0; i < 4; ++i)
+        out[i] = _mm_cvttsd_si64 (_mm_set_sd (in[i]));
+    return _mm256_load_si256 (reinterpret_cast<const __m256i*> (out));
+}
+} // namespace xsimd
+
 namespace
 {
 using Double4 = xsimd::batch<double, xsimd::avx2>;
