@@ -16,18 +16,17 @@
 // are small integers; anything from 2^51 up, or not a number, takes the scalar steps as before.
 namespace xsimd
 {
-[[maybe_unused]] static inline batch<int64_t, avx2> fast_cast (const batch<double, avx2>& x, const batch<int64_t, avx2>&,
-                                              const avx2&) noexcept
+[[maybe_unused]] static inline batch<int64_t, avx2> fast_cast (const batch<double, avx2>& x,
+                                                               const batch<int64_t, avx2>&, const avx2&) noexcept
 {
     const __m256d truncated = _mm256_round_pd (x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m256d small = _mm256_cmp_pd (_mm256_andnot_pd (_mm256_set1_pd (-0.0), truncated),
-                                         _mm256_set1_pd (0x1p51), _CMP_LT_OQ);
+    const __m256d small =
+        _mm256_cmp_pd (_mm256_andnot_pd (_mm256_set1_pd (-0.0), truncated), _mm256_set1_pd (0x1p51), _CMP_LT_OQ);
     if (_mm256_movemask_pd (small) == 0xf)
     {
         // Below 2^51 the sum with 1.5 * 2^52 is exact, and its low bits are the integer.
         const __m256d magic = _mm256_set1_pd (0x1.8p52);
-        return _mm256_sub_epi64 (_mm256_castpd_si256 (_mm256_add_pd (truncated, magic)),
-                                 _mm256_castpd_si256 (magic));
+        return _mm256_sub_epi64 (_mm256_castpd_si256 (_mm256_add_pd (truncated, magic)), _mm256_castpd_si256 (magic));
     }
 
     alignas (32) double in[4];
