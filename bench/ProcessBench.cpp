@@ -120,7 +120,9 @@ void jucePhaser (benchmark::State& state)
     reportRates (state);
 }
 
-/** Keeps each run's time per block so the comparison can be printed at the end. */
+/** Keeps each benchmark's time per block so the comparison can be printed at the end. With
+    repetitions it keeps the fastest: on a shared machine the others carry its neighbours' load.
+*/
 class RecordingReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -128,8 +130,15 @@ public:
     {
         for (const auto& run : runs)
         {
-            nsPerBlock[run.benchmark_name()] = run.GetAdjustedRealTime();
-            counters[run.benchmark_name()] = run.counters;
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const auto name = run.benchmark_name();
+            const auto kept = nsPerBlock.find (name);
+            if (kept == nsPerBlock.end() || run.GetAdjustedRealTime() < kept->second)
+            {
+                nsPerBlock[name] = run.GetAdjustedRealTime();
+                counters[name] = run.counters;
+            }
         }
         ConsoleReporter::ReportRuns (runs);
     }
