@@ -27,6 +27,30 @@
  #define ORVALIS_LANES_INLINE inline
 #endif
 
+#if XSIMD_WITH_SSE2
+// xsimd 8 has no SSE2 cast from double to int64, so the exp inside the limiter's tanh stores
+// its exponents, converts them one by one, and loads them back: a stall in the middle of the
+// voices' feedback loop. Its conversion machinery looks for a fast_cast by argument-dependent
+// lookup, which finds this one. Exponents are small; anything else takes the scalar steps.
+namespace xsimd
+{
+inline batch<int64_t, sse2> fast_cast (const batch<double, sse2>& x, const batch<int64_t, sse2>&, const sse2&) noexcept
+{
+    const __m128d magnitude = _mm_andnot_pd (_mm_set1_pd (-0.0), x);
+    if (_mm_movemask_pd (_mm_cmplt_pd (magnitude, _mm_set1_pd (0x1p31))) == 0x3)
+    {
+        // Inside 32 bits, one truncating conversion, then the sign spread to the upper halves.
+        const __m128i low = _mm_cvttpd_epi32 (x);
+        return _mm_unpacklo_epi32 (low, _mm_srai_epi32 (low, 31));
+    }
+
+    alignas (16) double in[2];
+    _mm_store_pd (in, x);
+    return _mm_set_epi64x (_mm_cvttsd_si64 (_mm_set_sd (in[1])), _mm_cvttsd_si64 (_mm_set_sd (in[0])));
+}
+} // namespace xsimd
+#endif
+
 #if ORVALIS_HAS_VOICE_LANES
 //==============================================================================
 /** Four voices in one 128-bit register. */
@@ -70,15 +94,34 @@ inline void widen (Float4 x, Double2& low, Double2& high) noexcept
 */
 [[nodiscard]] ORVALIS_LANES_INLINE Float4 roundedTanh (Float4 x) noexcept
 {
-    // Held to +-10 as the scalar form is, and a NaN to -10 too: the library converts the
-    // argument of its exp to an integer, which a NaN is not. A NaN lane then passes as itself.
+    const Mask4 passes = ! (xsimd::abs (x) >= Float4 (0x1p-12f));
+
+    // Below 5/8 the library's tanh is its rational kernel, x + x^3 p(x^2) / q(x^2), and the
+    // voices' feedback nearly always is. Taken directly, with x^3 formed while p is, it leaves
+    // out the clamp, the sign handling and a multiply from the feedback path.
+    if (xsimd::all (xsimd::abs (x) < Float4 (0.625f)))
+    {
+        using Kernel = xsimd::kernel::detail::tanh_kernel<Double2>;
+        const auto kernel = [] (Double2 d) noexcept {
+            const Double2 square = d * d;
+            return (d * square) * Kernel::p (square) / Kernel::q (square) + d;
+        };
+        Double2 low, high;
+        widen (x, low, high);
+        return xsimd::select (passes, x, narrow (kernel (low), kernel (high)));
+    }
+
+    // Held to +-10 as the scalar form is, with min and max: one step each where a select is
+    // three, and this is the voices' feedback path. SSE2's max gives its second operand for a
+    // NaN, so a NaN is held to -10 (the library converts the argument of its exp to an integer,
+    // which a NaN is not); NEON's keeps the NaN, which its conversion takes. A NaN lane then
+    // passes as itself.
     Double2 low, high;
     widen (x, low, high);
     const Double2 limit (10.0);
-    low = xsimd::select (low > limit, limit, xsimd::select (low >= -limit, low, -limit));
-    high = xsimd::select (high > limit, limit, xsimd::select (high >= -limit, high, -limit));
-    const Float4 result = narrow (xsimd::tanh (low), xsimd::tanh (high));
-    return xsimd::select (! (xsimd::abs (x) >= Float4 (0x1p-12f)), x, result);
+    low = xsimd::min (xsimd::max (low, -limit), limit);
+    high = xsimd::min (xsimd::max (high, -limit), limit);
+    return xsimd::select (passes, x, narrow (xsimd::tanh (low), xsimd::tanh (high)));
 }
 
 [[nodiscard]] inline Mask4 finite (Float4 v) noexcept
