@@ -100,6 +100,14 @@ float largestDifference (const Case& c, const juce::AudioBuffer<float>& input)
             process (processor, buffer);
         }
 
+        // The meters read the same samples, so they agree as closely as the sound does.
+        const auto meterDifference = [&engines] (const std::atomic<float> VornelProcessor::*meter) {
+            return std::abs ((*engines[0].*meter).load() - (*engines[1].*meter).load());
+        };
+        for (const auto meter :
+             { &VornelProcessor::inputPeak, &VornelProcessor::outputPeakL, &VornelProcessor::outputPeakR })
+            largest = std::max (largest, meterDifference (meter));
+
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < numSamples; ++i)
             {

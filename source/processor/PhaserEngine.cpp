@@ -17,6 +17,28 @@ constexpr float colourThreshold = 0.0001f;
 
 [[nodiscard]] float magnitudeMax (float peak, float value) noexcept { return std::max (peak, std::abs (value)); }
 
+/** magnitudeMax over a run of samples, four lanes at a time: one running maximum alone waits
+    on itself at every sample, and maxima taken in another order give the same peak.
+*/
+[[nodiscard]] float peakOf (float peak, const float* values, int length) noexcept
+{
+    int n = 0;
+#if ORVALIS_HAS_VOICE_LANES
+    // Each lane as magnitudeMax, so a NaN leaves it as it was.
+    lanes::Float4 running (peak);
+    for (; n + 4 <= length; n += 4)
+    {
+        const auto magnitude = xsimd::abs (lanes::Float4::load_unaligned (values + n));
+        running = xsimd::select (running < magnitude, magnitude, running);
+    }
+    for (std::size_t lane = 0; lane < 4; ++lane)
+        peak = std::max (peak, running.get (lane));
+#endif
+    for (; n < length; ++n)
+        peak = magnitudeMax (peak, values[n]);
+    return peak;
+}
+
 /** A host's NaN, infinity or a level past +120 dBFS is a fault, not audio: it would reach the
     output through the dry path and leave the all-pass chains ringing for seconds.
 */
@@ -230,11 +252,8 @@ void PhaserEngine::writeOutputs (Routing routing, float* left, float* right, int
         outL[n] = outputFor (chunk.wet[0][n], in.gL[n], in.xL[n], outGain, output, mix, dry);
     for (int n = 0; n < length; ++n)
         outR[n] = outputFor (chunk.wet[1][n], in.gR[n], in.xR[n], outGain, output, mix, dry);
-    for (int n = 0; n < length; ++n)
-    {
-        meters.outputPeakL = magnitudeMax (meters.outputPeakL, outL[n]);
-        meters.outputPeakR = magnitudeMax (meters.outputPeakR, outR[n]);
-    }
+    meters.outputPeakL = peakOf (meters.outputPeakL, outL, length);
+    meters.outputPeakR = peakOf (meters.outputPeakR, outR, length);
 
     if (right != nullptr)
     {
@@ -593,8 +612,7 @@ void PhaserEngine::steadyInputChunk (const float* left, const float* right, int 
         in.gL[n] = in.sL[n] = inGain * in.xL[n];
         in.gR[n] = in.sR[n] = inGain * in.xR[n];
     }
-    for (int n = 0; n < length; ++n)
-        inputPeak = magnitudeMax (magnitudeMax (inputPeak, in.gL[n]), in.gR[n]);
+    inputPeak = peakOf (peakOf (inputPeak, in.gL, length), in.gR, length);
 
     if (! coloured)
         return;
