@@ -564,13 +564,9 @@ void PhaserEngine::sweepChunk (const EngineInput& input, int length, BlockMeters
                 s.work[voice][n] = PhaserCore::coefficientForTan (s.work[voice][n]);
         }
 
-        // Into the voices' lanes; a twin takes its sibling's coefficients.
+        // A twin takes its sibling's coefficients.
         for (int f = 0; f < 2; ++f)
-        {
-            const float* coefficients = s.work[2 * k + (twins[k] ? 0 : f)];
-            for (int n = 0; n < length; ++n)
-                chunk.target[n][2 * k + f] = coefficients[n];
-        }
+            chunk.target[2 * k + f] = s.work[2 * k + (twins[k] ? 0 : f)];
         if (twins[k])
             star.optos[1] = star.optos[0];
     }
@@ -641,6 +637,12 @@ using lanes::VoiceLanes;
 
 [[nodiscard]] Float4 load4 (const float* values) noexcept { return Float4::load_aligned (values); }
 
+/** The voices' targets at sample n for voices A1 and A2 and at sample m for B1 and B2. */
+[[nodiscard]] Float4 targets (const PhaserEngine::Chunk& chunk, int n, int m) noexcept
+{
+    return { chunk.target[0][n], chunk.target[1][n], chunk.target[2][m], chunk.target[3][m] };
+}
+
 /** The voices of one chunk for one routing. Lanes are A1, A2, B1, B2; a phasor that is off
     passes its input, and its lanes are not written back afterwards.
 */
@@ -663,13 +665,13 @@ void runVoices (VoiceLanes& voices, PhaserEngine::Chunk& chunk, int length, bool
             const Mask4 aLanes = Float4 { 1.0f, 1.0f, 0.0f, 0.0f } != Float4 (0.0f);
             const Mask4 bLanes = ! aLanes;
 
-            Float4 y = voices.processLanes<numStages> (Float4 { sL (0), sR (0), 0.0f, 0.0f }, load4 (chunk.target[0]),
+            Float4 y = voices.processLanes<numStages> (Float4 { sL (0), sR (0), 0.0f, 0.0f }, targets (chunk, 0, 0),
                                                        load4 (chunk.feedback[0]), aLanes);
             for (int n = 1; n <= length; ++n)
             {
                 const int a = std::min (n, length - 1);
                 const Float4 x { sL (a), sR (a), y.get (0), y.get (1) };
-                const Float4 target = xsimd::select (aLanes, load4 (chunk.target[a]), load4 (chunk.target[n - 1]));
+                const Float4 target = targets (chunk, a, n - 1);
                 const Float4 feedback =
                     xsimd::select (aLanes, load4 (chunk.feedback[a]), load4 (chunk.feedback[n - 1]));
                 y = n < length ? voices.process<numStages> (x, target, feedback)
@@ -692,7 +694,7 @@ void runVoices (VoiceLanes& voices, PhaserEngine::Chunk& chunk, int length, bool
             x = Float4 { sL (n), sR (n), sL (n), sR (n) };
 
         const Float4 y =
-            xsimd::select (on, voices.process<numStages> (x, load4 (chunk.target[n]), load4 (chunk.feedback[n])), x);
+            xsimd::select (on, voices.process<numStages> (x, targets (chunk, n, n), load4 (chunk.feedback[n])), x);
 
         if constexpr (routing == Routing::parallel)
         {

@@ -89,7 +89,11 @@ struct PhaserEngine
     /** Per-sample values of one chunk, worked out ahead of the voices. */
     struct Chunk
     {
-        alignas (16) float target[chunkLength][4];
+        /** Each voice's target coefficients, sample by sample, in the sweep's scratch; twins
+            share one row. The voices read across the four rows, which costs them nothing as
+            they wait on their own feedback anyway.
+        */
+        const float* target[4] {};
         alignas (16) float feedback[chunkLength][4];
         float wet[2][chunkLength];
 
