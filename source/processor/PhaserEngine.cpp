@@ -3,6 +3,7 @@
 #include "TempoDivision.h"
 #include "VoiceLanes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -486,14 +487,13 @@ void PhaserEngine::sweepChunk (const EngineInput& input, int length, BlockMeters
             for (int n = 0; n < length; ++n)
             {
                 star.updateFeedback();
-                chunk.feedback[n][2 * k] = chunk.feedback[n][2 * k + 1] = star.cores[0].feedback;
+                chunk.feedback[k][n] = star.cores[0].feedback;
             }
         }
         else
         {
             star.updateFeedback();
-            for (int n = 0; n < length; ++n)
-                chunk.feedback[n][2 * k] = chunk.feedback[n][2 * k + 1] = star.cores[0].feedback;
+            std::fill (chunk.feedback[k], chunk.feedback[k] + length, star.cores[0].feedback);
         }
     }
 
@@ -635,12 +635,16 @@ using lanes::Float4;
 using lanes::Mask4;
 using lanes::VoiceLanes;
 
-[[nodiscard]] Float4 load4 (const float* values) noexcept { return Float4::load_aligned (values); }
-
 /** The voices' targets at sample n for voices A1 and A2 and at sample m for B1 and B2. */
 [[nodiscard]] Float4 targets (const PhaserEngine::Chunk& chunk, int n, int m) noexcept
 {
     return { chunk.target[0][n], chunk.target[1][n], chunk.target[2][m], chunk.target[3][m] };
+}
+
+/** As targets, for the feedback. */
+[[nodiscard]] Float4 feedbacks (const PhaserEngine::Chunk& chunk, int n, int m) noexcept
+{
+    return { chunk.feedback[0][n], chunk.feedback[0][n], chunk.feedback[1][m], chunk.feedback[1][m] };
 }
 
 /** The voices of one chunk for one routing. Lanes are A1, A2, B1, B2; a phasor that is off
@@ -666,14 +670,13 @@ void runVoices (VoiceLanes& voices, PhaserEngine::Chunk& chunk, int length, bool
             const Mask4 bLanes = ! aLanes;
 
             Float4 y = voices.processLanes<numStages> (Float4 { sL (0), sR (0), 0.0f, 0.0f }, targets (chunk, 0, 0),
-                                                       load4 (chunk.feedback[0]), aLanes);
+                                                       feedbacks (chunk, 0, 0), aLanes);
             for (int n = 1; n <= length; ++n)
             {
                 const int a = std::min (n, length - 1);
                 const Float4 x { sL (a), sR (a), y.get (0), y.get (1) };
                 const Float4 target = targets (chunk, a, n - 1);
-                const Float4 feedback =
-                    xsimd::select (aLanes, load4 (chunk.feedback[a]), load4 (chunk.feedback[n - 1]));
+                const Float4 feedback = feedbacks (chunk, a, n - 1);
                 y = n < length ? voices.process<numStages> (x, target, feedback)
                                : voices.processLanes<numStages> (x, target, feedback, bLanes);
                 wL[n - 1] = y.get (2);
@@ -694,7 +697,7 @@ void runVoices (VoiceLanes& voices, PhaserEngine::Chunk& chunk, int length, bool
             x = Float4 { sL (n), sR (n), sL (n), sR (n) };
 
         const Float4 y =
-            xsimd::select (on, voices.process<numStages> (x, targets (chunk, n, n), load4 (chunk.feedback[n])), x);
+            xsimd::select (on, voices.process<numStages> (x, targets (chunk, n, n), feedbacks (chunk, n, n)), x);
 
         if constexpr (routing == Routing::parallel)
         {

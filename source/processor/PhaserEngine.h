@@ -94,7 +94,7 @@ struct PhaserEngine
             they wait on their own feedback anyway.
         */
         const float* target[4] {};
-        alignas (16) float feedback[chunkLength][4];
+        float feedback[2][chunkLength]; // each section's, which both its voices take
         float wet[2][chunkLength];
 
         /** The chunk's SampleInputs, a row per member, so settled passes run down whole rows. */
