@@ -44,9 +44,7 @@ inline batch<int64_t, sse2> fast_cast (const batch<double, sse2>& x, const batch
         return _mm_unpacklo_epi32 (low, _mm_srai_epi32 (low, 31));
     }
 
-    alignas (16) double in[2];
-    _mm_store_pd (in, x);
-    return _mm_set_epi64x (_mm_cvttsd_si64 (_mm_set_sd (in[1])), _mm_cvttsd_si64 (_mm_set_sd (in[0])));
+    return _mm_set_epi64x (_mm_cvttsd_si64 (_mm_unpackhi_pd (x, x)), _mm_cvttsd_si64 (x));
 }
 } // namespace xsimd
 #endif
@@ -94,20 +92,21 @@ inline void widen (Float4 x, Double2& low, Double2& high) noexcept
 */
 [[nodiscard]] ORVALIS_LANES_INLINE Float4 roundedTanh (Float4 x) noexcept
 {
-    const Mask4 passes = ! (xsimd::abs (x) >= Float4 (0x1p-12f));
+    const Float4 magnitude = xsimd::abs (x);
+    const Mask4 passes = ! (magnitude >= Float4 (0x1p-12f));
+    Double2 low, high;
+    widen (x, low, high);
 
     // Below 5/8 the library's tanh is its rational kernel, x + x^3 p(x^2) / q(x^2), and the
     // voices' feedback nearly always is. Taken directly, with x^3 formed while p is, it leaves
     // out the clamp, the sign handling and a multiply from the feedback path.
-    if (xsimd::all (xsimd::abs (x) < Float4 (0.625f)))
+    if (xsimd::all (magnitude < Float4 (0.625f)))
     {
         using Kernel = xsimd::kernel::detail::tanh_kernel<Double2>;
         const auto kernel = [] (Double2 d) noexcept {
             const Double2 square = d * d;
             return (d * square) * Kernel::p (square) / Kernel::q (square) + d;
         };
-        Double2 low, high;
-        widen (x, low, high);
         return xsimd::select (passes, x, narrow (kernel (low), kernel (high)));
     }
 
@@ -116,8 +115,6 @@ inline void widen (Float4 x, Double2& low, Double2& high) noexcept
     // NaN, so a NaN is held to -10 (the library converts the argument of its exp to an integer,
     // which a NaN is not); NEON's keeps the NaN, which its conversion takes. A NaN lane then
     // passes as itself.
-    Double2 low, high;
-    widen (x, low, high);
     const Double2 limit (10.0);
     low = xsimd::min (xsimd::max (low, -limit), limit);
     high = xsimd::min (xsimd::max (high, -limit), limit);
