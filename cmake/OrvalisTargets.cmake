@@ -5,6 +5,7 @@ set(ORVALIS_ENGINE_SOURCES
     ${PROJECT_SOURCE_DIR}/source/processor/PhaserEngine.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ProgramsAndState.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/XmlGuard.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/DeckLookAndFeel.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/Indicators.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PanelSwitches.cpp

@@ -183,6 +183,115 @@ TEST (BlockProcessing, PowerOffAndBypassReachTheUntouchedInputWithinTwentyMillis
     }
 }
 
+TEST (BlockProcessing, AStartIsHeardFromItsFirstSampleAtTheSettings)
+{
+    // A host restores a session, then prepares (again for every bounce): the first block must
+    // not fade in from silence.
+    const float gains = juce::Decibels::decibelsToGain (6.0f) * juce::Decibels::decibelsToGain (-3.0f);
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings;
+        float expectedGain; // of the untouched input, from the first sample on
+    } cases[] {
+        { "bypassed", { { "bypass", 1.0f }, { "inVol", 6.0f } }, 1.0f },
+        { "powered off", { { "power", 0.0f }, { "outVol", -12.0f } }, 1.0f },
+        { "mix 0", { { "mix", 0.0f }, { "colour", 1.0f }, { "inVol", 6.0f }, { "output", -3.0f } }, gains },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto processor = std::make_unique<VornelProcessor>();
+        processor->setPlayConfigDetails (2, 2, rate48k, 512);
+        for (const auto& [id, value] : c.settings)
+            setPlain (*processor, id, value);
+        processor->prepareToPlay (rate48k, 512);
+
+        auto buffer = noise (2, 512, 5, 0.5f);
+        const auto input = buffer;
+        process (*processor, buffer);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_NEAR (buffer.getSample (ch, i), input.getSample (ch, i) * c.expectedGain, 2e-7f)
+                    << "sample " << i;
+
+        // A change after the start still ramps.
+        setPlain (*processor, "bypass", 0.0f);
+        setPlain (*processor, "power", 1.0f);
+        setPlain (*processor, "mix", 1.0f);
+        buffer = noise (2, 512, 6, 0.5f);
+        const auto next = buffer;
+        process (*processor, buffer);
+        EXPECT_NEAR (buffer.getSample (0, 0), next.getSample (0, 0) * c.expectedGain, 0.05f);
+    }
+}
+
+TEST (BlockProcessing, EveryStartSoundsAsTheFirstDid)
+{
+    // A host prepares again for each bounce: the second must be the first, drum hit and all,
+    // and neither may fade in.
+    const auto burst = [] {
+        juce::AudioBuffer<float> buffer (2, 4800);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i,
+                                  0.5f * std::exp (-(float) i / 300.0f) *
+                                      (float) std::sin (2.0 * juce::MathConstants<double>::pi * 2000.0 * i / rate48k));
+        return buffer;
+    }();
+    const auto render = [&burst] (VornelProcessor& processor) {
+        processor.prepareToPlay (rate48k, 512);
+        auto buffer = burst;
+        for (int start = 0; start < buffer.getNumSamples(); start += 512)
+        {
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start,
+                                            std::min (512, buffer.getNumSamples() - start));
+            process (processor, block);
+        }
+        return buffer;
+    };
+
+    for (const int program : { 0, 12, 27 })
+    {
+        SCOPED_TRACE (testing::Message() << "program " << program);
+        VornelProcessor processor;
+        processor.setPlayConfigDetails (2, 2, rate48k, 512);
+        processor.setCurrentProgram (program);
+        const auto first = render (processor);
+        const auto second = render (processor);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < first.getNumSamples(); ++i)
+                ASSERT_EQ (first.getSample (ch, i), second.getSample (ch, i)) << "sample " << i;
+    }
+}
+
+TEST (BlockProcessing, PrepareStartsEveryPhasorRampAtItsSetting)
+{
+    auto processor = std::make_unique<VornelProcessor>();
+    setPlain (*processor, "a_depth", 0.3f);
+    setPlain (*processor, "a_centre", 0.8f);
+    setPlain (*processor, "a_fb", 0.2f);
+    setPlain (*processor, "b_depth", 0.9f);
+    setPlain (*processor, "b_centre", 0.1f);
+    setPlain (*processor, "b_fb", 0.85f);
+    processor->prepareToPlay (rate48k, 512);
+
+    const struct
+    {
+        Star& star;
+        float depth, centre, feedback;
+    } cases[] { { processor->starA, 0.3f, 0.8f, 0.2f }, { processor->starB, 0.9f, 0.1f, 0.85f } };
+    for (const auto& c : cases)
+        for (const auto& [smoother, value] :
+             { std::pair { &c.star.depth, c.depth }, std::pair { &c.star.centre, c.centre },
+               std::pair { &c.star.feedback, c.feedback } })
+        {
+            EXPECT_FALSE (smoother->isSmoothing());
+            EXPECT_NEAR (smoother->getCurrentValue(), value, 1e-6f);
+        }
+}
+
 TEST (BlockProcessing, ColourSaturatesLoudSignalsAndLeavesQuietOnesAlone)
 {
     const auto outputFor = [] (float colour, float level) {

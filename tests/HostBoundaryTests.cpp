@@ -3,6 +3,7 @@
 // hosting, so the plug-in clients are tested as shipped.
 
 #include "HostedPlugins.h"
+#include "NestedState.h"
 #include "fuzz/HostedStateFuzzing.h"
 #include "processor/PluginProcessor.h"
 
@@ -224,6 +225,56 @@ TEST (HostBoundary, TheProgramParameterStaysInRangeForAnyRestoredIndex)
         const auto savedXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
         ASSERT_NE (savedXml, nullptr);
         EXPECT_EQ (savedXml->getIntAttribute ("program"), c.program);
+    }
+}
+
+TEST (HostBoundary, DeeplyNestedStatesAreRefusedThroughEachClient)
+{
+    // The framework's parser recurses once per level: 40000 levels overflow a main thread's stack.
+    const auto ourBlockOf = [] (juce::AudioPluginInstance& instance, Format format) {
+        const auto part = pluginStateOf (instance, format);
+        if (format == Format::vst3)
+            return splitComponentState (part).first;
+        juce::MemoryBlock block;
+        block.fromBase64Encoding (part.toString());
+        return block;
+    };
+
+    for (const auto format : { Format::vst3, Format::lv2 })
+    {
+        if (! isBuilt (format))
+            continue;
+        for (const int depth : { 32, 33, 40000 })
+        {
+            SCOPED_TRACE (std::string (nameOf (format)) + ", " + std::to_string (depth) + " levels");
+            auto instance = editedInstance (format);
+            const auto before = pluginStateOf (*instance, format);
+
+            const auto block = nested::blockAround (nested::textNestedTo (depth));
+            auto part = block;
+            if (format == Format::vst3)
+                part.append (splitComponentState (before).second.getData(),
+                             splitComponentState (before).second.getSize());
+            else
+                part = text (block.toBase64Encoding().toRawUTF8());
+
+            const auto hostState = hostStateWith (*instance, format, part);
+            instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+            flush (*instance);
+
+            EXPECT_EQ (checkWhatTheHostReads (*instance), "");
+            if (depth <= 32)
+            {
+                const auto ours = ourBlockOf (*instance, format);
+                const auto xml = juce::AudioProcessor::getXmlFromBinary (ours.getData(), (int) ours.getSize());
+                ASSERT_NE (xml, nullptr);
+                EXPECT_EQ (xml->getIntAttribute ("program"), 5);
+            }
+            else
+            {
+                EXPECT_EQ (pluginStateOf (*instance, format), before);
+            }
+        }
     }
 }
 

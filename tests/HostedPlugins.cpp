@@ -87,18 +87,21 @@ std::pair<std::unique_ptr<juce::XmlElement>, juce::XmlElement*> vst3HostXml (con
 /** A Turtle string literal's body holding these bytes. */
 juce::String turtleEscaped (const juce::MemoryBlock& bytes)
 {
-    juce::String body;
+    // Built in a std::string: appending to a juce::String measures it each time, and the
+    // fuzzers' states run to hundreds of kilobytes.
+    std::string body;
+    body.reserve (bytes.getSize());
     for (size_t i = 0; i < bytes.getSize(); ++i)
     {
         const auto c = (unsigned char) bytes[i];
         if (c == '"' || c == '\\')
-            body << '\\' << (char) c;
+            body += { '\\', (char) c };
         else if (c < 0x20 || c >= 0x7f)
-            body << "\\u" << juce::String::toHexString ((int) c).paddedLeft ('0', 4);
+            body += "\\u" + juce::String::toHexString ((int) c).paddedLeft ('0', 4).toStdString();
         else
-            body << (char) c;
+            body += (char) c;
     }
-    return body;
+    return juce::String (body);
 }
 } // namespace
 

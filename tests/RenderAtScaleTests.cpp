@@ -2,6 +2,7 @@
 // spectrogram, which is fed directly.
 
 #include "HostedPlugins.h"
+#include "NestedState.h"
 #include "RendererFixture.h"
 
 #include "render/Spectrogram.h"
@@ -312,6 +313,9 @@ TEST_F (Renderer, ADamagedOrForeignStateIsRefusedWithNoOutput)
         { "before.vstpreset",  listBefore,                                                          "chunk list" },
         { "count.vstpreset",   withField (24, (juce::int32) 0x7fffffff),                            "chunk list" },
         { "size.vstpreset",    withField (8, (juce::int64) -1),                                     "outside" },
+        { "deep.state",        nested::blockAround (nested::unclosedTags (40000)),                  "damaged" },
+        { "deep.vstpreset",    vst3Preset (classId, { { "Comp", nested::blockAround (nested::textNestedTo (33)) } }),
+                                                                                                    "damaged" },
     };
     // clang-format on
 

@@ -1,4 +1,7 @@
+#include "NestedState.h"
 #include "TestHelpers.h"
+
+#include <functional>
 
 using namespace testing_support;
 
@@ -249,4 +252,88 @@ TEST (State, TextThatIsNotUtf8IsRefusedAndNothingChanges)
     EXPECT_EQ (processor.getCurrentProgram(), 5);
     EXPECT_EQ (processor.parameterState.state.getProperty ("note").toString(),
                juce::String (juce::CharPointer_UTF8 ("\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8")));
+}
+
+namespace
+{
+struct StateRestore
+{
+    const char* name;
+    std::string text;
+    bool restores;
+};
+
+/** Texts the parser must never see, each with what a plain count of '<' would miss or misjudge,
+    and plain ones around them that it must still take.
+*/
+std::vector<StateRestore> nestingCases()
+{
+    const auto withBody = [] (const std::string& body) {
+        return R"(<?xml version="1.0"?> <Orvalis program="5"><PARAM id="mix" value="0.25"/>)" + body + "</Orvalis>";
+    };
+    return {
+        { "31 levels", nested::textNestedTo (31), true },
+        { "32 levels", nested::textNestedTo (32), true },
+        { "33 levels", nested::textNestedTo (33), false },
+        { "40000 levels", nested::textNestedTo (40000), false },
+        { "4000 unclosed tags (12 KB)", nested::unclosedTags (4000), false },
+        { "a self-referring entity",
+          R"(<?xml version="1.0"?><!DOCTYPE Orvalis [<!ENTITY e "&e;">]><Orvalis program="5">&e;</Orvalis>)", false },
+        { "an unknown entity the parser would read as elements", withBody ("&" + nested::unclosedTags (4000) + ";"),
+          false },
+        { "closing marks hidden from the tags by an entity",
+          withBody (juce::String::repeatedString (R"(<a x="&q"/>/>/>;">)", 4000).toStdString()), false },
+        { "a comment", withBody ("<!-- a note -->"), false },
+        { "closing marks inside attribute values",
+          withBody (R"(<a x="/></a></a>" y='</a>'><b z="&amp;&lt;&#60;&#x3c;"/></a>)"), true },
+        { "5000 empty siblings", withBody (juce::String::repeatedString ("<a/>", 5000).toStdString()), true },
+    };
+}
+
+void expectRestoreAsTheCaseSays (const StateRestore& c)
+{
+    SCOPED_TRACE (c.name);
+    VornelProcessor processor;
+    processor.setCurrentProgram (2);
+    const auto before = allPlainValues (processor);
+    restore (processor, nested::blockAround (c.text));
+    if (c.restores)
+    {
+        EXPECT_EQ (processor.getCurrentProgram(), 5);
+        EXPECT_FLOAT_EQ (plain (processor, "mix"), 0.25f);
+    }
+    else
+    {
+        EXPECT_EQ (processor.getCurrentProgram(), 2);
+        EXPECT_EQ (allPlainValues (processor), before);
+    }
+}
+} // namespace
+
+TEST (State, DeepNestingIsRefusedBeforeTheParserSeesIt)
+{
+    for (const auto& c : nestingCases())
+        expectRestoreAsTheCaseSays (c);
+}
+
+TEST (State, RefusedNestingLeavesAPluginThreadsSmallStackIntact)
+{
+    // A host's plug-in threads may have far less stack than a main thread.
+    struct SmallStack final : juce::Thread
+    {
+        explicit SmallStack (std::function<void()> work)
+            : juce::Thread ("small stack", 512 * 1024),
+              job (std::move (work))
+        {
+        }
+        void run() override { job(); }
+        std::function<void()> job;
+    };
+
+    SmallStack thread ([] {
+        for (const auto& c : nestingCases())
+            expectRestoreAsTheCaseSays (c);
+    });
+    ASSERT_TRUE (thread.startThread());
+    EXPECT_TRUE (thread.waitForThreadToExit (60000));
 }

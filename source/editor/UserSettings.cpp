@@ -2,6 +2,8 @@
 
 #include "PanelZoom.h"
 
+#include "processor/XmlGuard.h"
+
 namespace UserSettings
 {
 namespace
@@ -24,6 +26,12 @@ juce::PropertiesFile::Options options()
     o.millisecondsBeforeSaving = -1; // saved at once: the next instance may open any moment
     return o;
 }
+
+/** A file the framework's parser could choke on counts as damaged, and is never parsed. */
+bool isSafeToRead (const juce::File& file)
+{
+    return ! file.existsAsFile() || XmlGuard::isPlainAndShallow (file.loadFileAsString());
+}
 } // namespace
 
 juce::File& location()
@@ -34,6 +42,8 @@ juce::File& location()
 
 float zoom()
 {
+    if (! isSafeToRead (location()))
+        return 1.0f;
     const juce::PropertiesFile settings (location(), options());
     return PanelZoom::validOr (settings.getDoubleValue ("zoom", 1.0), 1.0f);
 }
@@ -41,6 +51,8 @@ float zoom()
 void setZoom (float zoom)
 {
     location().getParentDirectory().createDirectory();
+    if (! isSafeToRead (location()))
+        location().deleteFile(); // replaced, not read
     juce::PropertiesFile settings (location(), options());
     settings.setValue ("zoom", (double) zoom);
     (void) settings.saveIfNeeded();

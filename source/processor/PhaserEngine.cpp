@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -77,6 +78,23 @@ void PhaserEngine::prepare (double sampleRate, int maxBlock, bool cleanColourOn)
     for (auto* buffer : { &b.colour, &b.gain, &b.sL, &b.sR, &b.plainL, &b.plainR, &b.xL, &b.xR, &b.gL, &b.gR })
         buffer->assign ((std::size_t) clean.maxBlock(), 0.0f);
     b.input.assign ((std::size_t) clean.maxBlock(), {});
+}
+
+void PhaserEngine::settle (const EngineInput& input) noexcept
+{
+    mixSmooth.setCurrentAndTargetValue (input.mix);
+    drySmooth.setCurrentAndTargetValue (input.dry ? 1.0f : 0.0f);
+    outputSmooth.setCurrentAndTargetValue (input.outputGain);
+    colourSmooth.setCurrentAndTargetValue (input.colour);
+    inGainSmooth.setCurrentAndTargetValue (input.inGain);
+    outGainSmooth.setCurrentAndTargetValue (input.outGain);
+
+    for (auto [star, phasor] : { std::pair { &starA, &input.a }, std::pair { &starB, &input.b } })
+    {
+        star->depth.setCurrentAndTargetValue (phasor->depth);
+        star->centre.setCurrentAndTargetValue (phasor->centre);
+        star->feedback.setCurrentAndTargetValue (phasor->feedback);
+    }
 }
 
 void PhaserEngine::applySettings (Star& star, const PhasorInput& phasor, int stages, float opto, double bpm) noexcept

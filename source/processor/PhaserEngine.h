@@ -54,6 +54,11 @@ struct PhaserEngine
     */
     void prepare (double sampleRate, int maxBlock = 512, bool cleanColourOn = false);
 
+    /** Puts every ramp at these settings, as if they had always been so: a start after
+        prepare() is then heard at once, not faded in from silence.
+    */
+    void settle (const EngineInput& input) noexcept;
+
     /** The latency the clean colour stage adds while it is on. */
     [[nodiscard]] int cleanColourLatency() const noexcept { return clean.latency(); }
 

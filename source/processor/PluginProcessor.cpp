@@ -75,6 +75,8 @@ bool VornelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void VornelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     engine.prepare (newSampleRate, std::max (maximumExpectedSamplesPerBlock, 1), cleanColour.load());
+    // Every start, a host's bounce included, is heard from its first sample at the settings.
+    engine.settle (engineInput (false));
     setLatencySamples (cleanColour.load() ? engine.cleanColourLatency() : 0);
 }
 
@@ -166,6 +168,16 @@ void VornelProcessor::process (juce::AudioBuffer<float>& buffer, bool hostBypass
     if (getTotalNumInputChannels() == 1 && numOutputs >= 2 && numSamples > 0 && ! buffer.hasBeenCleared())
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 
+    const auto input = engineInput (hostBypassed);
+
+    float* left = numChannels > 0 && numSamples > 0 ? buffer.getWritePointer (0) : nullptr;
+    float* right = numOutputs >= 2 && numSamples > 0 ? buffer.getWritePointer (1) : nullptr;
+
+    publish (engine.process (input, readTransport(), left, right, numSamples), input.a.on, input.b.on);
+}
+
+EngineInput VornelProcessor::engineInput (bool hostBypassed) const noexcept
+{
     EngineInput input;
     input.routing = routingFromChoice (global.routing->load());
     input.stages = stagesSetting();
@@ -182,11 +194,7 @@ void VornelProcessor::process (juce::AudioBuffer<float>& buffer, bool hostBypass
     input.cleanColour = cleanColour.load();
     input.a = phasorInput ('a');
     input.b = phasorInput ('b');
-
-    float* left = numChannels > 0 && numSamples > 0 ? buffer.getWritePointer (0) : nullptr;
-    float* right = numOutputs >= 2 && numSamples > 0 ? buffer.getWritePointer (1) : nullptr;
-
-    publish (engine.process (input, readTransport(), left, right, numSamples), input.a.on, input.b.on);
+    return input;
 }
 
 void VornelProcessor::publish (const BlockMeters& meters, bool aOn, bool bOn) noexcept

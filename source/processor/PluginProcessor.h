@@ -130,6 +130,7 @@ private:
     [[nodiscard]] PhasorInput phasorInput (char letter) const noexcept;
     [[nodiscard]] int stagesSetting() const noexcept;
     [[nodiscard]] Transport readTransport() const;
+    [[nodiscard]] EngineInput engineInput (bool hostBypassed) const noexcept;
     void process (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void publish (const BlockMeters& meters, bool aOn, bool bOn) noexcept;
     void applyProgramValue (const juce::String& parameterID, float plainValue);

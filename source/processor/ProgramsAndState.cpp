@@ -2,6 +2,7 @@
 #include "ParameterIDs.h"
 #include "PluginProcessor.h"
 #include "TempoDivision.h"
+#include "XmlGuard.h"
 
 #include "editor/PanelZoom.h"
 
@@ -206,7 +207,11 @@ namespace
     if (! decodeUtf8 (text, length, codePoints) || ! hasOnlyTheDeclaration (codePoints))
         return {};
 
-    auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF32 (codePoints.data())));
+    const juce::String xmlText (juce::CharPointer_UTF32 (codePoints.data()));
+    if (! XmlGuard::isPlainAndShallow (xmlText))
+        return {};
+
+    auto xml = juce::parseXML (xmlText);
     if (xml == nullptr || ! attributesAreUnique (*xml))
         return {};
     return xml;

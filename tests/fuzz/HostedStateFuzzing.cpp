@@ -64,7 +64,7 @@ void mutate (juce::MemoryBlock& input, juce::Random& random)
         0, 1, 0x7fffffff, 0x80000000, 0xffffffff, 0x7fffffffffffffff, 0xfffffffffffffff0, 0xffffffffffffffff
     };
 
-    switch (random.nextInt (7))
+    switch (random.nextInt (8))
     {
         case 0: bytes[anywhere()] ^= (unsigned char) (1 << random.nextInt (8)); break;
         case 1:
@@ -93,6 +93,13 @@ void mutate (juce::MemoryBlock& input, juce::Random& random)
             break;
         }
         case 5: input.removeSection ((size_t) anywhere(), (size_t) random.nextInt (32) + 1); break;
+        case 6:
+        {
+            // A run of start tags: the XML parser recurses on each, and flipped bytes never nest.
+            const auto run = juce::String::repeatedString ("<a>", 1 + random.nextInt (50000));
+            input.insert (run.toRawUTF8(), run.getNumBytesAsUTF8(), (size_t) anywhere());
+            break;
+        }
         default:
         {
             // Digits where a number is expected: the LV2 text's length prefix or an attribute.

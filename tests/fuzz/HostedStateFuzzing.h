@@ -29,7 +29,7 @@ enum class Layer : std::uint8_t
 [[nodiscard]] juce::MemoryBlock inputFor (Layer layer, const juce::MemoryBlock& bytes);
 
 /** One small random change of the kind a damaged file shows: flipped bits, odd bytes, a wrong
-    length where the formats keep theirs, a cut or a stray insertion. Keeps the first byte.
+    length where the formats keep theirs, a cut, a stray insertion or a run of start tags. Keeps the first byte.
 */
 void mutate (juce::MemoryBlock& input, juce::Random&);
 } // namespace hosted

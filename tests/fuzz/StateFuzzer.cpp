@@ -3,8 +3,10 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -27,6 +29,24 @@ void require (bool condition, const char* what)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***);
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+extern "C" size_t LLVMFuzzerMutate (uint8_t* data, size_t size, size_t maxSize);
+extern "C" size_t LLVMFuzzerCustomMutator (uint8_t* data, size_t size, size_t maxSize, unsigned int seed);
+
+// Byte mutations never build deep nesting, which the XML parser recurses on: now and then a run
+// of start tags goes in somewhere instead.
+extern "C" size_t LLVMFuzzerCustomMutator (uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    if (seed % 8 != 0 || size >= maxSize)
+        return LLVMFuzzerMutate (data, size, maxSize);
+
+    static constexpr char tag[] = "<a>";
+    const auto at = (size_t) (seed >> 3) % (size + 1);
+    const auto runLength = std::min ((size_t) (seed >> 3) % 60000 + 1, (maxSize - size) / 3) * 3;
+    std::memmove (data + at + runLength, data + at, size - at);
+    for (size_t i = 0; i < runLength; ++i)
+        data[at + i] = (uint8_t) tag[i % 3];
+    return size + runLength;
+}
 
 // A host restores state on its message thread; give the processors one for the whole run.
 // It is never shut down: at exit JUCE's own statics may already be gone.

@@ -1,0 +1,175 @@
+#include "XmlGuard.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace XmlGuard
+{
+namespace
+{
+using Pointer = juce::String::CharPointerType;
+
+/** The parser's own identifier characters, so a tag ends here exactly where it ends there. */
+[[nodiscard]] bool isIdentifierChar (juce::juce_wchar c) noexcept
+{
+    if (c < 160)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+               c == ':' || c == '.';
+    return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+}
+
+[[nodiscard]] bool skipIdentifier (Pointer& p) noexcept
+{
+    const auto start = p;
+    while (isIdentifierChar (*p))
+        ++p;
+    return p != start;
+}
+
+[[nodiscard]] bool startsWithIgnoringCase (Pointer p, const char* word) noexcept
+{
+    return p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (word), (int) std::strlen (word)) == 0;
+}
+
+/** Past an entity at '&'. The parser skips a name it does not know to the next ';', wherever
+    that is, and may parse what it skipped as elements; only the forms it reads to their own ';'
+    are let through.
+*/
+[[nodiscard]] bool skipEntity (Pointer& p) noexcept
+{
+    ++p;
+    for (const char* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+    {
+        if (startsWithIgnoringCase (p, named))
+        {
+            p += (int) std::strlen (named);
+            return true;
+        }
+    }
+
+    if (*p != '#')
+        return false;
+    ++p;
+
+    const bool hex = *p == 'x' || *p == 'X';
+    if (hex)
+        ++p;
+
+    int digits = 0;
+    for (; *p != ';'; ++p, ++digits)
+    {
+        const bool isDigit = hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : (*p >= '0' && *p <= '9');
+        if (! isDigit || digits == (hex ? 8 : 12))
+            return false;
+    }
+
+    ++p;
+    return digits > 0;
+}
+
+/** Past the rest of a start tag, after its '<'. False for anything the parser would stop at. */
+[[nodiscard]] bool skipStartTag (Pointer& p, bool& isEmptyElement) noexcept
+{
+    p.incrementToEndOfWhitespace();
+    if (! skipIdentifier (p))
+        return false;
+
+    for (;;)
+    {
+        p.incrementToEndOfWhitespace();
+        if (*p == '/' && p[1] == '>')
+        {
+            p += 2;
+            isEmptyElement = true;
+            return true;
+        }
+        if (*p == '>')
+        {
+            ++p;
+            isEmptyElement = false;
+            return true;
+        }
+
+        if (! skipIdentifier (p))
+            return false;
+        p.incrementToEndOfWhitespace();
+        if (*p != '=')
+            return false;
+        ++p;
+        p.incrementToEndOfWhitespace();
+
+        const auto quote = *p;
+        if (quote != '"' && quote != '\'')
+            return false;
+        for (++p; *p != quote;)
+        {
+            if (*p == 0)
+                return false;
+            if (*p != '&')
+                ++p;
+            else if (! skipEntity (p))
+                return false;
+        }
+        ++p;
+    }
+}
+} // namespace
+
+bool isPlainAndShallow (const juce::String& text, int maxDepth)
+{
+    auto p = text.getCharPointer();
+    int depth = 0;
+
+    for (;;)
+    {
+        const auto c = *p;
+        if (c == 0)
+            return true;
+
+        if (c == '&')
+        {
+            if (! skipEntity (p))
+                return false;
+            continue;
+        }
+        if (c != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        const auto next = p[1];
+        if (next == '!')
+            return false;
+
+        if (next == '?')
+        {
+            const auto end = p.indexOf (juce::CharPointer_ASCII ("?>"));
+            if (end < 0)
+                return false;
+            p += end + 2;
+            continue;
+        }
+
+        if (next == '/')
+        {
+            // The parser ends the element at the next '>', whatever comes before it.
+            depth = std::max (0, depth - 1);
+            const auto end = p.indexOf ((juce::juce_wchar) '>');
+            if (end < 0)
+                return true;
+            p += end + 1;
+            continue;
+        }
+
+        if (++depth > maxDepth)
+            return false;
+        ++p;
+        bool isEmptyElement = false;
+        if (! skipStartTag (p, isEmptyElement))
+            return false;
+        if (isEmptyElement)
+            --depth;
+    }
+}
+} // namespace XmlGuard

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+//==============================================================================
+/** The framework's XML parser recurses once per nesting level, and expands entities it finds
+    in a document type, so bytes from a host or a file can take the stack with a few kilobytes.
+    This pass reads the text once, without recursing, before the parser may see it.
+*/
+namespace XmlGuard
+{
+/** Far more than any state or settings file of ours nests (two levels). */
+constexpr int deepestNesting = 32;
+
+/** True when the text is in the plain form our files take and its elements nest no deeper
+    than `maxDepth`. Refused besides: comments, sections and document types (`<!`), entities
+    other than the predefined and numeric ones, and tags the parser would stop inside. Each
+    refusal is a case where the parser's reading could differ from this one's.
+*/
+[[nodiscard]] bool isPlainAndShallow (const juce::String& text, int maxDepth = deepestNesting);
+} // namespace XmlGuard
