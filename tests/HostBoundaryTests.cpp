@@ -421,23 +421,11 @@ TEST (HostBoundary, AudioAtTheEdgesStaysFiniteAndRecoversWithinABlock)
 //==============================================================================
 namespace
 {
-/** The plug-in's own plain values, from the LV2 text it stores. */
-std::map<juce::String, double> lv2PluginValues (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock block;
-    block.fromBase64Encoding (pluginStateOf (instance, Format::lv2).toString());
-    std::map<juce::String, double> values;
-    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
-        for (const auto* element : xml->getChildWithTagNameIterator ("PARAM"))
-            values[element->getStringAttribute ("id")] = element->getDoubleAttribute ("value");
-    return values;
-}
-
 /** An LV2 host scales each value linearly between the bundle's minimum and maximum. */
 void expectTheHostShowsWhatThePluginHolds (juce::AudioPluginInstance& instance, const char* when)
 {
     flush (instance);
-    const auto held = lv2PluginValues (instance);
+    const auto held = pluginValuesOf (instance, Format::lv2);
     ASSERT_EQ (held.size(), 29u) << when;
 
     std::map<juce::String, float> shown;

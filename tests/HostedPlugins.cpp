@@ -177,6 +177,22 @@ juce::MemoryBlock pluginStateOf (juce::AudioPluginInstance& instance, Format for
     return state;
 }
 
+std::map<juce::String, double> pluginValuesOf (juce::AudioPluginInstance& instance, Format format)
+{
+    const auto part = pluginStateOf (instance, format);
+    juce::MemoryBlock block;
+    if (format == Format::lv2)
+        block.fromBase64Encoding (part.toString());
+    else
+        block = part; // the client's trailer follows our block, whose header says where it ends
+
+    std::map<juce::String, double> values;
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+        for (const auto* element : xml->getChildWithTagNameIterator ("PARAM"))
+            values[element->getStringAttribute ("id")] = element->getDoubleAttribute ("value");
+    return values;
+}
+
 juce::MemoryBlock hostStateWith (juce::AudioPluginInstance& instance, Format format,
                                  const juce::MemoryBlock& pluginState)
 {

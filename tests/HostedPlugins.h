@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,9 @@ enum class Format
 
 /** The plug-in's own part of the instance's current host state. */
 [[nodiscard]] juce::MemoryBlock pluginStateOf (juce::AudioPluginInstance&, Format);
+
+/** The plug-in's own plain values by parameter ID, as its current saved state holds them. */
+[[nodiscard]] std::map<juce::String, double> pluginValuesOf (juce::AudioPluginInstance&, Format);
 
 /** What a host relies on after any restore: every parameter it reads is a normalised value in
     [0, 1], and a block of audio comes back finite. Returns the first failure, or "".

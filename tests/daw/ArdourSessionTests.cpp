@@ -1,8 +1,9 @@
 // Orvalis in a real DAW. Ardour's headless shell (ardour7-lua, dummy audio backend) loads the
 // built VST3 and LV2 from a temporary HOME, lists the factory programs as presets, loads a
-// program on each track, makes edits on top, saves, reopens and bounces. After reopening, every
-// plug-in must hold exactly the program's values with the edits on top, and Ardour must show
-// them; the bounced audio must be finite. The session runs once for the whole table of cases.
+// program on each track, makes edits on top, bounces, saves, reopens and bounces again. After
+// reopening, every plug-in must hold exactly the program's values with the edits on top, and
+// Ardour must show them; the bounced audio must be finite, and each track's second bounce the
+// same as its first. The session runs once for the whole table of cases.
 
 #include "processor/PluginProcessor.h"
 
@@ -333,33 +334,78 @@ TEST_F (ArdourSession, ShowsTheReopenedValuesOnItsVst3Controls)
     }
 }
 
-TEST_F (ArdourSession, BouncesFiniteAudioAfterReopening)
+namespace
+{
+/** Each bounce's audio, by "WHEN TRACK" ("edited VST3-1"), a channel per file in Ardour's order. */
+std::map<juce::String, std::vector<juce::AudioBuffer<float>>> bouncesIn (const juce::String& played)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    int bounced = 0;
+    std::map<juce::String, std::vector<juce::AudioBuffer<float>>> bounces;
     for (const auto& line : juce::StringArray::fromLines (played))
     {
         if (! line.startsWith ("ORVALIS bounced "))
             continue;
-        const juce::File file (line.fromFirstOccurrenceOf (" ", false, false)
-                                   .fromFirstOccurrenceOf (" ", false, false)
-                                   .fromFirstOccurrenceOf (" ", false, false));
+        const auto fields = juce::StringArray::fromTokens (line, " ", "");
+        const juce::File file (line.fromFirstOccurrenceOf (fields[3] + " ", false, false));
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        ASSERT_NE (reader, nullptr) << file.getFullPathName();
-        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-        ASSERT_TRUE (reader->read (&audio, 0, audio.getNumSamples(), 0, true, true));
-
-        double energy = 0.0;
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            for (int s = 0; s < audio.getNumSamples(); ++s)
-            {
-                const auto v = audio.getSample (c, s);
-                ASSERT_TRUE (std::isfinite (v)) << file.getFullPathName() << " sample " << s;
-                energy += (double) v * v;
-            }
-        EXPECT_GT (energy, 1.0) << file.getFullPathName();
-        ++bounced;
+        juce::AudioBuffer<float> audio;
+        if (reader != nullptr)
+        {
+            audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        }
+        bounces[fields[2] + " " + fields[3]].push_back (std::move (audio));
     }
-    EXPECT_EQ (bounced, (int) cases.size() * 2) << played;
+    return bounces;
+}
+} // namespace
+
+TEST_F (ArdourSession, BouncesFiniteAudioBeforeSavingAndAfterReopening)
+{
+    const auto bounces = bouncesIn (played);
+    ASSERT_EQ (bounces.size(), cases.size() * 2) << played;
+    for (const auto& [name, channels] : bounces)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_EQ (channels.size(), 2u);
+        for (const auto& audio : channels)
+        {
+            ASSERT_EQ (audio.getNumSamples(), 96000);
+            double energy = 0.0;
+            for (int c = 0; c < audio.getNumChannels(); ++c)
+                for (int s = 0; s < audio.getNumSamples(); ++s)
+                {
+                    const auto v = audio.getSample (c, s);
+                    ASSERT_TRUE (std::isfinite (v)) << "sample " << s;
+                    energy += (double) v * v;
+                }
+            EXPECT_GT (energy, 1.0);
+        }
+    }
+}
+
+TEST_F (ArdourSession, TheReopenedBounceIsTheBounceBeforeSaving)
+{
+    // Ardour starts each plug-in afresh for a bounce, so the saved settings alone decide it, in
+    // either format.
+    const auto bounces = bouncesIn (played);
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto track = juce::String (cases[i].format) + "-" + juce::String ((int) i + 1);
+        SCOPED_TRACE (track + ", " + cases[i].program);
+        const auto edited = bounces.find ("edited " + track), reopened = bounces.find ("reopened " + track);
+        ASSERT_TRUE (edited != bounces.end() && reopened != bounces.end()) << played;
+        ASSERT_EQ (edited->second.size(), reopened->second.size());
+        for (size_t c = 0; c < edited->second.size(); ++c)
+        {
+            const auto& before = edited->second[c];
+            const auto& after = reopened->second[c];
+            ASSERT_EQ (before.getNumSamples(), after.getNumSamples());
+            float worst = 0.0f;
+            for (int s = 0; s < before.getNumSamples(); ++s)
+                worst = std::max (worst, std::abs (before.getSample (0, s) - after.getSample (0, s)));
+            EXPECT_EQ (worst, 0.0f) << "channel " << c;
+        }
+    }
 }

@@ -2,8 +2,9 @@
 -- ORVALIS_PHASE "create": a session with one stereo track per case, each with a placeholder region
 --   and Orvalis in the format the case names; saved and closed.
 -- ORVALIS_PHASE "play": reopens it, loads each case's program as a preset, makes its edits, saves and
---   closes, reopens again, prints what Ardour shows, bounces each track through the plug-in and
---   saves a snapshot "reopened", which writes each plug-in's state as it is now.
+--   bounces each track through the plug-in, saves and closes, reopens again, prints what Ardour
+--   shows, bounces each track again and saves a snapshot "reopened", which writes each plug-in's
+--   state as it is now.
 -- ORVALIS_CASES names a Lua file that returns the cases. Every line the test reads starts "ORVALIS ".
 
 local sessionDir = os.getenv("ORVALIS_SESSION_DIR")
@@ -51,6 +52,19 @@ local function bounce(track, withPlugin, name)
   local region = track:to_track():bounce_range(0, length, info, endpoint, false, name)
   assert(not region:isnil(), "bounce " .. name .. " made no region")
   return region
+end
+
+-- Each channel's file of a bounce, on a line "ORVALIS bounced WHEN TRACK PATH". Ardour 7.3 restarts
+-- a VST3 plug-in for a bounce (its block size changes) but never an LV2 one, so the track is switched
+-- off and on first: Ardour then restarts each plug-in through its format's own calls, LV2's
+-- deactivate and activate among them, as the bounce's first cycle runs.
+local function bounceAndReport(index, case, track, when)
+  track:set_active(false, nil)
+  track:set_active(true, nil)
+  local region = bounce(track, true, when .. "-" .. index)
+  for c = 0, region:to_audioregion():n_channels() - 1 do
+    report("bounced %s %s %s", when, trackName(index, case), region:source(c):to_filesource():path())
+  end
 end
 
 local function reportWhatArdourShows(index, case, processor, plugin)
@@ -111,8 +125,11 @@ elseif phase == "play" then
       end
     end
   end
-  -- Let the edits reach the plug-ins in a few process cycles before saving.
+  -- Let the edits reach the plug-ins in a few process cycles before bouncing and saving.
   sleep(0.5)
+  for index, case in ipairs(cases) do
+    bounceAndReport(index, case, Session:route_by_name(trackName(index, case)), "edited")
+  end
   Session:save_state("", false, false, false, false, false)
   close_session()
 
@@ -122,10 +139,7 @@ elseif phase == "play" then
     local track = Session:route_by_name(trackName(index, case))
     local processor, plugin = pluginOf(track)
     reportWhatArdourShows(index, case, processor, plugin)
-    local region = bounce(track, true, "reopened-" .. index)
-    for c = 0, region:to_audioregion():n_channels() - 1 do
-      report("bounced %s %s", trackName(index, case), region:source(c):to_filesource():path())
-    end
+    bounceAndReport(index, case, track, "reopened")
   end
   Session:save_state("reopened", false, false, false, false, false)
   close_session()
