@@ -78,7 +78,7 @@ void streamTenMinutes (benchmark::State& state)
     {
         resetPeakResident();
         GeneratedNoise input (seconds);
-        orvalis::render::renderToFile (input, heaviestProgram(), output, 32);
+        (void) orvalis::render::renderToFile (input, heaviestProgram(), output, 32);
         peak = std::max (peak, peakResidentMegabytes());
     }
     output.deleteFile();
@@ -117,7 +117,7 @@ void batchOfFour (benchmark::State& state)
             GeneratedNoise input (30.0);
             orvalis::render::Settings bypass;
             bypass.parameters = { { "a_on", 0.0f }, { "b_on", 0.0f } };
-            orvalis::render::renderToFile (input, bypass, files.back(), 32);
+            (void) orvalis::render::renderToFile (input, bypass, files.back(), 32);
         }
         return files;
     }();

@@ -156,20 +156,25 @@ TEST_F (Renderer, ACutOffInputRendersWhatItHoldsAndSaysWhatIsMissing)
 
 TEST_F (Renderer, StoppingARenderLeavesNothingBehind)
 {
+    // A kill, Ctrl-C, and a closed terminal or ssh session.
     const auto input = writeWav ("in.wav", noise (2, 48000 * 30, 3), 48000.0);
-    const auto before = filesInFolder();
-    const auto child =
-        startRenderer ({ "--program", "Feedback Scream", "--spectrogram", path ("out.png"), input, path ("out.wav") });
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP, SIGQUIT })
+    {
+        SCOPED_TRACE (strsignal (signal));
+        const auto before = filesInFolder();
+        const auto child = startRenderer (
+            { "--program", "Feedback Scream", "--spectrogram", path ("out.png"), input, path ("out.wav") });
 
-    // Once the output's temporary file is there, the render is under way.
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (filesInFolder() == before && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (5);
-    ASSERT_GT (filesInFolder(), before);
+        // Once the output's temporary file is there, the render is under way.
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (filesInFolder() == before && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (5);
+        ASSERT_GT (filesInFolder(), before);
 
-    kill (child, SIGTERM);
-    EXPECT_EQ (waitForRenderer (child), 130);
-    EXPECT_EQ (filesInFolder(), before);
+        kill (child, signal);
+        EXPECT_EQ (waitForRenderer (child), 130);
+        EXPECT_EQ (filesInFolder(), before);
+    }
 }
 
 TEST (Spectrogram, EveryClickShowsInItsColumnWhateverTheBlocks)
@@ -218,7 +223,7 @@ TEST (Spectrogram, EveryClickShowsInItsColumnWhateverTheBlocks)
 TEST_F (Renderer, ASavedStateRendersAsItsSettingsDo)
 {
     const auto input = writeWav ("in.wav", noise (2, 24000, 4), 48000.0);
-    const juce::StringArray asOptions { "--program", "2",        "--set", "colour=0.5",
+    const juce::StringArray asOptions { "--program", "3",        "--set", "colour=0.5",
                                         "--set",     "stages=1", "--set", "routing=3" };
     auto arguments = asOptions;
     arguments.addArray ({ "--quiet", input, path ("expected.wav") });
@@ -363,7 +368,7 @@ TEST_F (Renderer, ABatchGivesEachInputItsOwnRenderAndGoesOnPastAFailure)
     const auto broken = path ("in/broken.wav");
     const auto outputs = folder.getChildFile ("out"); // made by the batch
 
-    const juce::StringArray sound { "--quiet", "--program", "7", "--set", "colour=0.3" };
+    const juce::StringArray sound { "--quiet", "--program", "8", "--set", "colour=0.3" };
     auto arguments = sound;
     arguments.addArray (
         { "-j", "2", "--format", "flac", "--out-dir", outputs.getFullPathName(), mono, broken, stereo, third });

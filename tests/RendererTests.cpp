@@ -2,12 +2,42 @@
 
 #include "RendererFixture.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 using namespace testing_support;
+
+namespace
+{
+/** A stereo WAV of 64-bit floats, which the framework does not read. */
+void writeFloat64Wav (const juce::File& file)
+{
+    juce::MemoryOutputStream wav;
+    const int frames = 100, channels = 2, bytesPerSample = 8;
+    wav.write ("RIFF", 4);
+    wav.writeInt (36 + frames * channels * bytesPerSample);
+    wav.write ("WAVEfmt ", 8);
+    wav.writeInt (16);
+    wav.writeShort (3); // IEEE float
+    wav.writeShort ((short) channels);
+    wav.writeInt (48000);
+    wav.writeInt (48000 * channels * bytesPerSample);
+    wav.writeShort ((short) (channels * bytesPerSample));
+    wav.writeShort (64);
+    wav.write ("data", 4);
+    wav.writeInt (frames * channels * bytesPerSample);
+    for (int i = 0; i < frames * channels; ++i)
+        wav.writeDouble (0.25);
+    ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getDataSize()));
+}
+} // namespace
 
 TEST_F (Renderer, BadRequestsSayWhyOnOneLineAndExitNonZero)
 {
     const auto stereo = writeWav ("in.wav", noise (2, 4800), 48000.0);
     folder.getChildFile ("noise.wav").replaceWithText ("this is not audio");
+    ASSERT_TRUE (folder.getChildFile ("folder.wav").createDirectory());
+    writeFloat64Wav (folder.getChildFile ("double.wav"));
     const auto out = path ("out.wav");
 
     struct Case
@@ -21,7 +51,21 @@ TEST_F (Renderer, BadRequestsSayWhyOnOneLineAndExitNonZero)
         { {},                                                      2, "INPUT" },
         { { stereo },                                              2, "INPUT" },
         { { "--frobnicate", stereo, out },                         2, "--frobnicate" },
-        { { "--program", "30", stereo, out },                      2, "30" },
+        { { "--program", "31", stereo, out },                      2, "1 to 30" },
+        { { "--program", "0", stereo, out },                       2, "1 to 30" },
+        { { "--set", "mix=2", stereo, out },                       2, "0 .. 1" },
+        { { "--set", "output=-19", stereo, out },                  2, "-18 .. 12" },
+        { { "--set", "routing=4", stereo, out },                   2, "3=Dual In" },
+        { { "--set", "routing=1.5", stereo, out },                 2, "routing takes" },
+        { { "--set", "bypass=0.5", stereo, out },                  2, "0=off" },
+        { { "--playing", stereo, out },                            2, "--bpm" },
+        { { "--ppq", "4", stereo, out },                           2, "--bpm" },
+        { { "--scale", "2", stereo, out },                         2, "--snapshot" },
+        { { "--snapshot", path ("p.png"), "--tail", "1" },         2, "--tail" },
+        { { "--snapshot", path ("p.png"), "--bits", "16" },        2, "--bits" },
+        { { path (""), out },                                      3, "is a directory" },
+        { { stereo, path ("folder.wav") },                         4, "is a directory" },
+        { { path ("double.wav"), out },                            3, "64-bit float" },
         { { "--program", "No Such Thing", stereo, out },           2, "No Such Thing" },
         { { "--set", "nope=1", stereo, out },                      2, "nope" },
         { { "--set", "mix=loud", stereo, out },                    2, "loud" },
@@ -125,7 +169,7 @@ TEST_F (Renderer, RenderEqualsTheProcessorRunDirectly)
     EXPECT_TRUE (sameAudio (rendered, expected));
 }
 
-TEST_F (Renderer, BlockSizeDoesNotChangeAStaticRender)
+TEST_F (Renderer, BlockSizeChangesARenderOnlyWhenAPlayingTransportReLocksTheSweep)
 {
     const auto input = writeWav ("in.wav", noise (2, 20000, 8), 48000.0);
     // With the clean colour stage too, whose latency the render takes off across the blocks.
@@ -136,7 +180,7 @@ TEST_F (Renderer, BlockSizeDoesNotChangeAStaticRender)
         for (const char* block : { "1", "64", "512" })
         {
             const auto out = path (juce::String ("out-") + block + clean + ".wav");
-            juce::StringArray arguments { "--quiet", "--program", "9", "--block", block, input, out };
+            juce::StringArray arguments { "--quiet", "--program", "10", "--block", block, input, out };
             if (*clean != 0)
                 arguments.add (clean);
             ASSERT_EQ (run (arguments).exitCode, 0);
@@ -144,6 +188,25 @@ TEST_F (Renderer, BlockSizeDoesNotChangeAStaticRender)
         }
         EXPECT_TRUE (sameAudio (renders[0], renders[1]));
         EXPECT_TRUE (sameAudio (renders[0], renders[2]));
+    }
+
+    // A tempo-synced sweep too, with the transport stopped; once it plays, each block re-locks
+    // the sweep to the song position, as a host's blocks do, and the block size is heard.
+    for (const bool playing : { false, true })
+    {
+        SCOPED_TRACE (playing ? "playing" : "stopped");
+        std::vector<juce::AudioBuffer<float>> renders;
+        for (const char* block : { "1", "4096" })
+        {
+            const auto out = path (juce::String ("synced-") + block + (playing ? "-playing" : "") + ".wav");
+            juce::StringArray arguments { "--quiet", "--program", "Pulsar (Synced)", "--bpm", "120", "--block", block,
+                                          input,     out };
+            if (playing)
+                arguments.add ("--playing");
+            ASSERT_EQ (run (arguments).exitCode, 0);
+            renders.push_back (read (out));
+        }
+        EXPECT_EQ (sameAudio (renders[0], renders[1]), ! playing);
     }
 }
 
@@ -192,7 +255,7 @@ TEST_F (Renderer, DemoWritesAudioAndASpectrogramWorthLookingAt)
     const auto out = path ("demo.wav");
     const auto picture = folder.getChildFile ("demo.png");
     const auto result =
-        run ({ "--demo", "--quiet", "--program", "0", "--spectrogram", picture.getFullPathName(), out });
+        run ({ "--demo", "--quiet", "--program", "1", "--spectrogram", picture.getFullPathName(), out });
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     double rate = 0;
@@ -213,7 +276,7 @@ TEST_F (Renderer, DemoWritesAudioAndASpectrogramWorthLookingAt)
     EXPECT_GT (colours.size(), 200u);
 
     // The same demo twice is the same file.
-    ASSERT_EQ (run ({ "--demo", "--quiet", "--program", "0", path ("again.wav") }).exitCode, 0);
+    ASSERT_EQ (run ({ "--demo", "--quiet", "--program", "1", path ("again.wav") }).exitCode, 0);
     EXPECT_TRUE (juce::File (out).hasIdenticalContentTo (juce::File (path ("again.wav"))));
 }
 
@@ -314,4 +377,140 @@ TEST_F (Renderer, CleanColourTakesItsLatencyOffTheRender)
     const auto plainRender = read (path ("plain.wav"));
     for (int n = 4096; n < 23000; ++n)
         ASSERT_NEAR (plainRender.getSample (0, n), tone.getSample (0, n), 1.0e-6f) << n;
+}
+
+TEST_F (Renderer, NothingIsReplacedThatWasNotAskedFor)
+{
+    namespace fs = std::filesystem;
+    const auto input = writeWav ("in.wav", noise (2, 4800), 48000.0);
+    const auto contents = [] (const juce::File& f) {
+        juce::MemoryBlock block;
+        f.loadFileAsData (block);
+        return block;
+    };
+
+    // A write-protected file is refused and left as it was; a file that is written keeps its permissions.
+    const auto locked = folder.getChildFile ("locked.wav");
+    ASSERT_TRUE (locked.replaceWithText ("keep me"));
+    fs::permissions (locked.getFullPathName().toStdString(), fs::perms::owner_read | fs::perms::group_read);
+    auto result = run ({ "--quiet", input, locked.getFullPathName() });
+    EXPECT_EQ (result.exitCode, 4);
+    EXPECT_TRUE (result.output.contains ("write-protected")) << result.output;
+    EXPECT_EQ (locked.loadFileAsString(), "keep me");
+
+    const auto shared = folder.getChildFile ("shared.wav");
+    ASSERT_TRUE (shared.replaceWithText ("an earlier render"));
+    const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write;
+    fs::permissions (shared.getFullPathName().toStdString(), mode);
+    ASSERT_EQ (run ({ "--quiet", input, shared.getFullPathName() }).exitCode, 0);
+    EXPECT_EQ (fs::status (shared.getFullPathName().toStdString()).permissions(), mode);
+    EXPECT_NE (shared.loadFileAsString(), "an earlier render");
+
+    // A link is written through and stays a link, also when it names a file still to come.
+    const auto link = folder.getChildFile ("link.wav");
+    fs::create_symlink ("target.wav", link.getFullPathName().toStdString());
+    ASSERT_EQ (run ({ "--quiet", input, link.getFullPathName() }).exitCode, 0);
+    EXPECT_TRUE (fs::is_symlink (link.getFullPathName().toStdString()));
+    EXPECT_GT (folder.getChildFile ("target.wav").getSize(), 4800 * 2 * 4);
+
+    // The saved sound given to --state is as safe as the input, alone and in a batch.
+    const auto sound = folder.getChildFile ("mysound.wav");
+    {
+        VornelProcessor processor;
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        ASSERT_TRUE (sound.replaceWithData (state.getData(), state.getSize()));
+    }
+    const auto saved = contents (sound);
+    for (const auto& arguments :
+         { juce::StringArray { "--state", sound.getFullPathName(), input, sound.getFullPathName() },
+           juce::StringArray { "--state", sound.getFullPathName(), "--spectrogram", sound.getFullPathName(), input,
+                               path ("x.wav") },
+           juce::StringArray { "--state", sound.getFullPathName(), "--out-dir", path (""),
+                               path ("elsewhere/mysound.wav") } })
+    {
+        SCOPED_TRACE (arguments.joinIntoString (" "));
+        result = run (arguments);
+        EXPECT_EQ (result.exitCode, 2) << result.output;
+        EXPECT_TRUE (result.output.contains ("--state")) << result.output;
+        EXPECT_EQ (contents (sound), saved);
+    }
+
+    // A name the file system takes is not refused for its hidden temporary file.
+    const auto longName = juce::String::repeatedString ("a", 246) + ".wav";
+    EXPECT_EQ (run ({ "--quiet", input, path (longName) }).exitCode, 0);
+    EXPECT_TRUE (folder.getChildFile (longName).existsAsFile());
+}
+
+TEST_F (Renderer, APictureThatDoesNotFitLeavesTheOldOneAsItWas)
+{
+    // A file size limit stands in for a full disk: the write comes up short the same way.
+    const auto picture = folder.getChildFile ("panel.png");
+    ASSERT_EQ (run ({ "--snapshot", picture.getFullPathName() }).exitCode, 0);
+    juce::MemoryBlock good;
+    ASSERT_TRUE (picture.loadFileAsData (good));
+    ASSERT_GT (good.getSize(), 64u * 1024u);
+
+    const auto command = "trap '' XFSZ; ulimit -f 32; exec '" + juce::String (ORVALIS_RENDER_PATH) + "' --snapshot '" +
+                         picture.getFullPathName() + "' --scale 2 2>'" + path ("err.txt") + "'";
+    const auto status = std::system (command.toRawUTF8());
+    EXPECT_EQ (WEXITSTATUS (status), 4);
+    EXPECT_TRUE (folder.getChildFile ("err.txt").loadFileAsString().startsWith ("orvalis-render: cannot write"));
+    juce::MemoryBlock after;
+    ASSERT_TRUE (picture.loadFileAsData (after));
+    EXPECT_EQ (after, good);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, ".*").size(), 0); // no temporary left
+}
+
+TEST_F (Renderer, InputsAreReadByWhatTheyHoldAndEveryOutputLineReachesItsReader)
+{
+    const auto wav = writeWav ("in.wav", noise (2, 4800), 48000.0);
+    for (const auto* name : { "named.flac", "no-extension", "named.ogg" })
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (juce::File (wav).copyFileTo (folder.getChildFile (name)));
+        const auto result = run ({ "--quiet", path (name), path ("out.wav") });
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+    }
+
+    // A listing that cannot be written is a failure, not a success.
+    const auto status = std::system (
+        ("'" + juce::String (ORVALIS_RENDER_PATH) + "' --list-programs >/dev/full 2>/dev/null").toRawUTF8());
+    EXPECT_EQ (WEXITSTATUS (status), 4);
+
+    // The panel's numbers: 1 is the first program.
+    const auto listing = run ({ "--list-programs" });
+    EXPECT_TRUE (listing.output.startsWith (" 1  Twin Orbit")) << listing.output;
+    EXPECT_TRUE (listing.output.contains ("30  ")) << listing.output;
+}
+
+TEST_F (Renderer, AnIntegerOutputThatClipsSaysSo)
+{
+    juce::AudioBuffer<float> loud (2, 48000);
+    for (int i = 0; i < loud.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            loud.setSample (c, i,
+                            0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0));
+    const auto input = writeWav ("loud.wav", loud, 48000.0);
+
+    const struct
+    {
+        const char* output;
+        const char* bits;
+        bool warns;
+    } cases[] { { "clip.wav", "16", true },
+                { "clip.flac", "24", true },
+                { "clip.aiff", "24", true },
+                { "float.wav", "32", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.output);
+        const auto result = run ({ "--quiet", "--set", "outVol=12", "--bits", c.bits, input, path (c.output) });
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_EQ (result.output.contains ("clipped"), c.warns) << result.output;
+        if (c.warns)
+        {
+            EXPECT_TRUE (result.output.contains ("samples past full scale, peak")) << result.output;
+        }
+    }
 }

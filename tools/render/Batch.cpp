@@ -46,14 +46,16 @@ int run (const Batch& batch, const BatchEvents& events)
         };
 
     std::mutex reporting; // guards everything below it, and keeps each line whole
-    int worst = 0, filesDone = 0;
+    int worst = 0, filesDone = 0, filesWritten = 0, filesStopped = 0;
     double secondsDone = 0.0, secondsTotal = 0.0;
 
     const auto fail = [&] (const Failure& failure) {
         const std::scoped_lock lock (reporting);
         worst = std::max (worst, failure.exitCode);
         ++filesDone;
-        if (events.problem)
+        if (failure.exitCode == interrupted)
+            ++filesStopped; // told once, for the whole batch, at the end
+        else if (events.problem)
             events.problem (failure.message);
     };
 
@@ -92,19 +94,23 @@ int run (const Batch& batch, const BatchEvents& events)
 
                 juce::int64 reported = 0;
                 const auto total = outputLength (source, batch.settings);
-                renderToFile (source, batch.settings, outputs[(size_t) i], bits, {}, [&] (juce::int64 done) {
-                    // Now and then: every block would have the jobs queue for the lock.
-                    if (done - reported < 65536 && done < total)
-                        return;
-                    const std::scoped_lock lock (reporting);
-                    secondsDone += (double) (done - reported) / source.sampleRate();
-                    reported = done;
-                    if (events.progress)
-                        events.progress (filesDone, files, secondsDone, secondsTotal);
-                });
+                const auto warning =
+                    renderToFile (source, batch.settings, outputs[(size_t) i], bits, {}, [&] (juce::int64 done) {
+                        // Now and then: every block would have the jobs queue for the lock.
+                        if (done - reported < 65536 && done < total)
+                            return;
+                        const std::scoped_lock lock (reporting);
+                        secondsDone += (double) (done - reported) / source.sampleRate();
+                        reported = done;
+                        if (events.progress)
+                            events.progress (filesDone, files, secondsDone, secondsTotal);
+                    });
 
                 const std::scoped_lock lock (reporting);
                 ++filesDone;
+                ++filesWritten;
+                if (warning.isNotEmpty() && events.problem)
+                    events.problem (warning);
                 if (events.result)
                     events.result ("wrote " + outputs[(size_t) i].getFullPathName());
                 if (events.progress)
@@ -125,6 +131,10 @@ int run (const Batch& batch, const BatchEvents& events)
     work();
     for (auto& worker : workers)
         worker.join();
+
+    if (filesStopped > 0 && events.problem)
+        events.problem ("interrupted; " + juce::String (filesWritten) + (filesWritten == 1 ? " file" : " files") +
+                        " written before it kept, " + juce::String (filesStopped) + " in progress discarded");
     return worst;
 }
 } // namespace orvalis::render

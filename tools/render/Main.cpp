@@ -9,8 +9,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #if JUCE_WINDOWS
@@ -30,33 +32,38 @@ constexpr const char* usage =
     "       orvalis-render --snapshot PNG [--program N|NAME] [--set ID=VALUE] [--scale Z]\n"
     "\n"
     "  --demo              render the built-in demo signal (8 s of stereo chords at 48 kHz) instead of INPUT\n"
-    "  --program N|NAME    factory program by index (0-29) or name (case-insensitive)\n"
+    "  --program N|NAME    factory program by its number on the panel (1-30) or name (case-insensitive)\n"
     "  --set ID=VALUE      set a parameter to a plain value in its own units (repeatable, after --program)\n"
     "  --state FILE        start from a saved state: the plug-in's own (as the stand-alone app saves it)\n"
     "                      or a .vstpreset; --set applies on top (not with --program)\n"
-    "  --block N           host block size, 1..65536 (default 512)\n"
+    "  --block N           host block size, 1..65536 (default 512); the output does not depend on it,\n"
+    "                      except with --playing and a tempo-synced sweep, which each block re-locks\n"
+    "                      to the song position as in a host\n"
     "  --bpm X             simulate a host play head with tempo X\n"
-    "  --playing           the simulated transport is running (with --bpm)\n"
-    "  --ppq P             song position in quarter notes at the first sample (default 0)\n"
-    "  --mono-out          one output channel instead of two\n"
-    "  --tail SECONDS      process this much silence after the input (default 0)\n"
+    "  --playing           the simulated transport is running (needs --bpm)\n"
+    "  --ppq P             song position in quarter notes at the first sample (default 0; needs --bpm)\n"
+    "  --mono-out          one output channel instead of two; needs a mono input\n"
+    "  --tail SECONDS      process this much silence after the input, 0 to 3600 (default 0)\n"
     "  --clean-colour      run the colour stage oversampled, free of aliasing (off by default, as in the\n"
     "                      plug-in); its latency is taken off, so the output lines up with the input\n"
     "  --bits 16|24|32     integer PCM, or 32-bit float (default: 32 for .wav, 24 for .flac and .aiff)\n"
     "  --spectrogram PNG   also write a spectrogram of the output\n"
     "  --out-dir DIR       render each INPUT to DIR/<its base name>.<format>\n"
     "  --format F          wav, flac or aiff: the format of --out-dir's files (default wav)\n"
-    "  -j N                render N files at a time with --out-dir (default: one per core)\n"
+    "  -j N                render N files at a time with --out-dir, 1 to 256 (default: one per core)\n"
     "  --snapshot PNG      draw the plug-in's panel instead of rendering audio\n"
     "  --scale Z           image pixels per panel pixel for --snapshot, 0.6 to 4 (default 1)\n"
     "  --list-programs     print the factory programs\n"
     "  --list-params       print the parameters: ID, name, range, default, unit\n"
     "  --quiet             no progress bar\n"
     "  --help, --version\n"
+    "  --                  every argument after it is a file, even one that starts with -\n"
     "\n"
-    "The output format follows OUTPUT's extension: .wav, .flac or .aiff.\n"
+    "Inputs are read by their content: WAV, FLAC, AIFF or Ogg Vorbis, at 8000 to 384000 Hz.\n"
+    "The output format follows OUTPUT's extension: .wav, .flac or .aiff. An existing OUTPUT is replaced\n"
+    "and keeps its permissions; a link is written through; a write-protected file is refused.\n"
     "Exit codes: 2 a bad request, 3 an input that cannot be read, 4 an output that cannot be written,\n"
-    "130 stopped by Ctrl-C or a kill; a batch exits with the worst code among its files.\n";
+    "130 stopped by Ctrl-C, a hang-up or a kill; a batch exits with the worst code among its files.\n";
 
 using orvalis::render::Failure;
 
@@ -75,6 +82,32 @@ double parseNumber (const juce::String& text, const char* what)
     return value;
 }
 
+/** A value the parameter would clamp or round is refused, naming what it takes. */
+void checkValue (juce::RangedAudioParameter& parameter, double value)
+{
+    const auto& range = parameter.getNormalisableRange();
+    const auto id = parameter.getParameterID();
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
+    {
+        if (value < 0 || value >= choice->choices.size() || value != std::floor (value))
+        {
+            juce::StringArray indexed;
+            for (int c = 0; c < choice->choices.size(); ++c)
+                indexed.add (juce::String (c) + "=" + choice->choices[c]);
+            fail (id + " takes " + indexed.joinIntoString (", ") + ", not " + juce::String (value) +
+                  " (see --list-params)");
+        }
+    }
+    else if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
+    {
+        if (value != 0.0 && value != 1.0)
+            fail (id + " takes 0=off or 1=on, not " + juce::String (value) + " (see --list-params)");
+    }
+    else if (value < range.start || value > range.end)
+        fail (id + "=" + juce::String (value) + " is outside its range, " + juce::String (range.start) + " .. " +
+              juce::String (range.end) + " (see --list-params)");
+}
+
 struct Options
 {
     orvalis::render::Settings settings;
@@ -82,6 +115,10 @@ struct Options
     std::optional<int> bits;
     juce::File input, output, spectrogram, snapshot, state;
     float scale = 1.0f;
+
+    // Options given that only some requests use, to refuse the ones a request would ignore.
+    juce::StringArray audioOnly;
+    bool scaleGiven = false, transportGiven = false;
 
     // A batch: every input into one folder.
     juce::File outputFolder;
@@ -104,15 +141,28 @@ Options parse (const juce::StringArray& args)
         return juce::File::getCurrentWorkingDirectory().getChildFile (path);
     };
 
+    bool optionsEnded = false;
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        if (arg == "--demo")
+        if (! optionsEnded && (arg == "--tail" || arg == "--block" || arg == "--bpm" || arg == "--playing" ||
+                               arg == "--ppq" || arg == "--bits" || arg == "--spectrogram" || arg == "--mono-out" ||
+                               arg == "--clean-colour" || arg == "--demo"))
+            options.audioOnly.addIfNotAlreadyThere (arg);
+
+        if (optionsEnded)
+            positional.add (arg);
+        else if (arg == "--")
+            optionsEnded = true;
+        else if (arg == "--demo")
             options.demo = true;
         else if (arg == "--quiet")
             options.quiet = true;
         else if (arg == "--playing")
+        {
             options.settings.playing = true;
+            options.transportGiven = true;
+        }
         else if (arg == "--mono-out")
             options.settings.monoOut = true;
         else if (arg == "--clean-colour")
@@ -122,7 +172,7 @@ Options parse (const juce::StringArray& args)
             const auto name = valueAfter (i);
             options.settings.program = orvalis::render::findProgram (name);
             if (! options.settings.program.has_value())
-                fail ("unknown program '" + name + "' (see --list-programs)");
+                fail ("unknown program '" + name + "': give its number, 1 to 30, or its name (see --list-programs)");
         }
         else if (arg == "--set")
         {
@@ -134,6 +184,7 @@ Options parse (const juce::StringArray& args)
             if (names.parameterState.getParameter (id) == nullptr)
                 fail ("unknown parameter '" + id + "' (see --list-params)");
             const auto value = parseNumber (assignment.fromFirstOccurrenceOf ("=", false, false), id.toRawUTF8());
+            checkValue (*names.parameterState.getParameter (id), value);
             options.settings.parameters.emplace_back (id.toStdString(), (float) value);
         }
         else if (arg == "--block")
@@ -151,7 +202,10 @@ Options parse (const juce::StringArray& args)
             options.settings.bpm = bpm;
         }
         else if (arg == "--ppq")
+        {
             options.settings.ppq = parseNumber (valueAfter (i), "--ppq");
+            options.transportGiven = true;
+        }
         else if (arg == "--tail")
         {
             options.settings.tailSeconds = parseNumber (valueAfter (i), "--tail");
@@ -193,6 +247,7 @@ Options parse (const juce::StringArray& args)
             if (scale < 0.6 || scale > 4.0)
                 fail ("--scale must be from 0.6 to 4");
             options.scale = (float) scale;
+            options.scaleGiven = true;
         }
         else if (arg.startsWith ("-") && arg != "-")
             fail ("unknown option " + arg + " (see --help)");
@@ -202,11 +257,19 @@ Options parse (const juce::StringArray& args)
 
     if (options.state != juce::File() && options.settings.program.has_value())
         fail ("--state and --program both choose the starting sound; give one");
+    if (options.transportGiven && ! options.settings.bpm.has_value())
+        fail ("--playing and --ppq need --bpm, which simulates the host's transport");
+    if (options.scaleGiven && options.snapshot == juce::File())
+        fail ("--scale is for --snapshot; audio has no scale");
 
     if (options.snapshot != juce::File())
     {
-        if (options.demo || ! positional.isEmpty())
-            fail ("--snapshot draws the panel only: give no audio files and no --demo");
+        if (! positional.isEmpty())
+            fail ("--snapshot draws the panel only: give no audio files");
+        if (! options.audioOnly.isEmpty() || options.outputFolder != juce::File())
+            fail ("--snapshot draws the panel only: " +
+                  (options.outputFolder != juce::File() ? juce::String ("--out-dir") : options.audioOnly[0]) +
+                  " is for rendering audio");
         return options;
     }
 
@@ -237,9 +300,10 @@ Options parse (const juce::StringArray& args)
 //==============================================================================
 void listPrograms()
 {
+    // Numbered as the panel's readout shows them.
     VornelProcessor processor;
     for (int i = 0; i < processor.getNumPrograms(); ++i)
-        std::printf ("%2d  %s\n", i, processor.getProgramName (i).toRawUTF8());
+        std::printf ("%2d  %s\n", i + 1, processor.getProgramName (i).toRawUTF8());
 }
 
 void listParameters()
@@ -274,11 +338,7 @@ public:
         : visible (show)
     {
     }
-    ~ProgressBar()
-    {
-        if (visible && shown >= 0)
-            std::fprintf (stderr, "\n");
-    }
+    ~ProgressBar() { finish(); }
 
     void show (double done, const juce::String& counts = {})
     {
@@ -291,6 +351,14 @@ public:
         width = std::fprintf (stderr, "\rrendering [%s%s] %3d%%%s", std::string ((size_t) filled, '#').c_str(),
                               std::string ((size_t) (40 - filled), '.').c_str(), percent, counts.toRawUTF8());
         std::fflush (stderr);
+    }
+
+    /** Ends the bar's line, so that what is printed next starts a line of its own. */
+    void finish()
+    {
+        if (visible && shown >= 0)
+            std::fprintf (stderr, "\n");
+        shown = -1;
     }
 
     /** Clears the bar's line, so that a message printed next starts at the left. */
@@ -322,7 +390,11 @@ int runBatch (const Options& options)
     batch.format = options.format.value_or ("wav");
     batch.bits = options.bits;
     batch.jobs = options.jobs.value_or ((int) std::max (1u, std::thread::hardware_concurrency()));
-    (void) orvalis::render::outputsOf (batch); // a clash is a bad request before anything runs
+    // A clash is a bad request before anything runs.
+    for (const auto& output : orvalis::render::outputsOf (batch))
+        if (options.state != juce::File() && orvalis::render::sameFile (options.state, output))
+            fail ("rendering into " + output.getFullPathName() +
+                  " would replace the saved state given to --state; choose another --out-dir or --format");
 
     ProgressBar progress (forPerson (options));
     orvalis::render::BatchEvents events;
@@ -385,6 +457,9 @@ int run (const juce::StringArray& args)
     const int bits = orvalis::render::bitsFor (options.output, options.bits);
     if (! options.demo && orvalis::render::sameFile (options.input, options.output))
         fail ("OUTPUT is the same file as INPUT; choose another name");
+    if (options.state != juce::File() && (orvalis::render::sameFile (options.state, options.output) ||
+                                          orvalis::render::sameFile (options.state, options.spectrogram)))
+        fail ("the output must not replace the saved state given to --state; choose another name");
     if (options.spectrogram != juce::File() &&
         (options.spectrogram == options.output ||
          (! options.demo && orvalis::render::sameFile (options.spectrogram, options.input))))
@@ -406,8 +481,12 @@ int run (const juce::StringArray& args)
     orvalis::render::checkLayout (*source, options.settings, options.demo ? "the demo" : options.input.getFileName());
     const auto total = orvalis::render::outputLength (*source, options.settings);
     ProgressBar progress (forPerson (options) && total > (juce::int64) (5.0 * source->sampleRate()));
-    orvalis::render::renderToFile (*source, options.settings, options.output, bits, options.spectrogram,
-                                   [&] (juce::int64 done) { progress.show ((double) done / (double) total); });
+    const auto warning =
+        orvalis::render::renderToFile (*source, options.settings, options.output, bits, options.spectrogram,
+                                       [&] (juce::int64 done) { progress.show ((double) done / (double) total); });
+    progress.finish();
+    if (warning.isNotEmpty())
+        std::fprintf (stderr, "orvalis-render: %s\n", warning.toRawUTF8());
 
     std::printf ("wrote %s\n", options.output.getFullPathName().toRawUTF8());
     if (options.spectrogram != juce::File())
@@ -425,6 +504,10 @@ int main (int argc, char* argv[])
     // Ctrl-C or a kill ends the render at its next block, through the same clean-up as any failure.
     std::signal (SIGINT, stopRendering);
     std::signal (SIGTERM, stopRendering);
+#ifdef SIGHUP
+    std::signal (SIGHUP, stopRendering); // a closed terminal or ssh session
+    std::signal (SIGQUIT, stopRendering);
+#endif
 
     juce::ScopedJuceInitialiser_GUI juce; // fonts for the spectrogram's labels
     juce::StringArray args;
@@ -433,7 +516,12 @@ int main (int argc, char* argv[])
 
     try
     {
-        return run (args);
+        const auto exitCode = run (args);
+        // A listing or a "wrote" line that never reached its reader is a failure too.
+        if (std::fflush (stdout) != 0 || std::ferror (stdout) != 0)
+            throw Failure { std::string ("cannot write to standard output: ") + std::strerror (errno),
+                            orvalis::render::unwritable };
+        return exitCode;
     }
     catch (const Failure& error)
     {

@@ -5,6 +5,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 
 namespace orvalis::render
@@ -66,6 +67,42 @@ std::optional<juce::int64> framesPresent (juce::AudioFormatManager& formats, con
     return std::nullopt;
 }
 
+/** Why no reader takes the file: a sample format the framework's WAV reader does not decode,
+    named from the header, or none of the formats at all.
+*/
+juce::String whyUnreadable (const juce::File& file)
+{
+    juce::MemoryBlock head;
+    if (juce::FileInputStream stream (file); stream.openedOk())
+        stream.readIntoMemoryBlock (head, 4096);
+
+    const auto* bytes = static_cast<const unsigned char*> (head.getData());
+    const auto size = head.getSize();
+    if (size >= 12 && std::memcmp (bytes, "RIFF", 4) == 0 && std::memcmp (bytes + 8, "WAVE", 4) == 0)
+    {
+        for (size_t chunk = 12; chunk + 8 <= size;)
+        {
+            const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + chunk + 4);
+            if (std::memcmp (bytes + chunk, "fmt ", 4) == 0 && chunk + 24 <= size)
+            {
+                auto tag = juce::ByteOrder::littleEndianShort (bytes + chunk + 8);
+                const auto bits = juce::ByteOrder::littleEndianShort (bytes + chunk + 22);
+                if (tag == 0xfffe && chunk + 34 <= size) // extensible: the sub-format's first two bytes
+                    tag = juce::ByteOrder::littleEndianShort (bytes + chunk + 32);
+                if (tag == 3)
+                    return "unsupported sample format: " + juce::String (bits) + "-bit float";
+                if (tag != 1)
+                    return "unsupported sample format: WAV format tag " + juce::String (tag);
+                return "a WAV file whose header cannot be read";
+            }
+            if (length > size)
+                break;
+            chunk += 8 + length + (length & 1);
+        }
+    }
+    return "not a WAV, FLAC, AIFF or Ogg Vorbis file";
+}
+
 /** Forwards to a stream the writer must not own, so the file's status can be read after the
     writer has finished its header.
 */
@@ -105,31 +142,69 @@ std::unique_ptr<juce::AudioFormat> formatFor (const juce::File& target)
     throw Failure { ("cannot write " + target.getFullPathName() + ": " + why).toStdString(), unwritable };
 }
 
+/** What a failed write says, in the user's terms. */
+juce::String whyWritingFailed (const juce::Result& status)
+{
+    const auto message = status.getErrorMessage();
+    if (message.containsIgnoreCase ("no space left"))
+        return "no space left on the device";
+    if (message.containsIgnoreCase ("quota"))
+        return "the disk quota is used up";
+    return message.isNotEmpty() ? message.toLowerCase() : juce::String ("the file could not be written");
+}
+
+/** A hidden temporary beside the target, with a short name of its own: the framework's adds to
+    the target's name, which a long name then takes past the file system's limit.
+*/
+juce::File temporaryBeside (const juce::File& target)
+{
+    auto& random = juce::Random::getSystemRandom();
+    for (;;)
+    {
+        const auto candidate =
+            target.getSiblingFile (".orvalis-" + juce::String::toHexString (random.nextInt64()) + ".tmp");
+        if (! candidate.exists())
+            return candidate;
+    }
+}
+
+/** Moves a finished temporary into place. A file it replaces keeps its permissions. */
+void commitTemporary (juce::TemporaryFile& temporary, const juce::File& target)
+{
+    std::error_code error;
+    const std::filesystem::path existing (target.getFullPathName().toStdString());
+    if (std::filesystem::is_regular_file (existing, error))
+        std::filesystem::permissions (temporary.getFile().getFullPathName().toStdString(),
+                                      std::filesystem::status (existing, error).permissions(), error);
+    if (! temporary.overwriteTargetFileWithTemporary())
+        cannotWrite (target, "could not move the finished file into place");
+}
+
 /** A small file written whole to a hidden temporary beside its target; commit() moves it into place. */
 class PendingFile
 {
 public:
     PendingFile (const juce::File& targetFile, const juce::MemoryBlock& data)
-        : target (targetFile),
-          temporary (target, juce::TemporaryFile::useHiddenFile)
+        : target (writableTarget (targetFile)),
+          temporary (target, temporaryBeside (target))
     {
-        if (! target.getParentDirectory().isDirectory())
-            cannotWrite (target, "no such folder");
-
-        juce::FileOutputStream stream (temporary.getFile());
-        if (stream.failedToOpen())
-            cannotWrite (target, "the folder is not writable");
-        stream.write (data.getData(), data.getSize());
-        stream.flush();
-        if (stream.getStatus().failed())
-            cannotWrite (target, stream.getStatus().getErrorMessage());
+        {
+            juce::FileOutputStream stream (temporary.getFile());
+            if (stream.failedToOpen())
+                cannotWrite (target, "the folder is not writable");
+            const bool written = stream.write (data.getData(), data.getSize());
+            stream.flush();
+            if (stream.getStatus().failed())
+                cannotWrite (target, whyWritingFailed (stream.getStatus()));
+            if (! written)
+                cannotWrite (target, "the file could not be written");
+        }
+        // The stream says nothing of a short write, as on a full disk: the size on disk tells.
+        if (temporary.getFile().getSize() != (juce::int64) data.getSize())
+            cannotWrite (target, "no space left on the device");
     }
 
-    void commit()
-    {
-        if (! temporary.overwriteTargetFileWithTemporary())
-            cannotWrite (target, "could not move the finished file into place");
-    }
+    void commit() { commitTemporary (temporary, target); }
 
 private:
     juce::File target;
@@ -157,18 +232,28 @@ std::atomic<bool> stopping { false };
 FileSource::FileSource (const juce::File& fileToRead)
     : file (fileToRead)
 {
+    if (file.isDirectory())
+        cannotRead (file, "is a directory");
     if (! file.existsAsFile())
         cannotRead (file, "no such file");
 
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        cannotRead (file, file.hasReadAccess() ? "the file cannot be opened" : "permission denied");
+
+    // By what the file holds, whatever its name says.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    reader.reset (formats.createReaderFor (file));
+    reader.reset (formats.createReaderFor (std::move (stream)));
     if (reader == nullptr)
-        cannotRead (file, "not a WAV, FLAC, AIFF or Ogg Vorbis file");
+        cannotRead (file, whyUnreadable (file));
     if (reader->numChannels < 1 || reader->numChannels > 2)
         cannotRead (file, juce::String (reader->numChannels) + " channels; the effect takes mono or stereo");
-    if (reader->sampleRate < 8000.0 || reader->sampleRate > 384000.0 || reader->lengthInSamples < 0)
-        cannotRead (file, "unsupported sample rate or length");
+    if (! (reader->sampleRate >= lowestSampleRate && reader->sampleRate <= highestSampleRate))
+        cannotRead (file, "unsupported sample rate of " + juce::String (reader->sampleRate) + " Hz; the effect takes " +
+                              juce::String (lowestSampleRate) + " to " + juce::String (highestSampleRate) + " Hz");
+    if (reader->lengthInSamples < 0)
+        cannotRead (file, "the header gives a negative length");
 
     available = std::min (reader->lengthInSamples, framesPresent (formats, *reader, file).value_or (INT64_MAX));
 }
@@ -217,13 +302,12 @@ int bitsFor (const juce::File& target, std::optional<int> requested)
 }
 
 FileSink::FileSink (const juce::File& targetFile, double sampleRate, int numChannels, int bits)
-    : target (targetFile)
+    : target (writableTarget (targetFile)),
+      integerSamples (bits < 32)
 {
     const auto format = formatFor (target);
-    if (! target.getParentDirectory().isDirectory())
-        fail ("no such folder");
 
-    temporary = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
+    temporary = std::make_unique<juce::TemporaryFile> (target, temporaryBeside (target));
     file = std::make_unique<juce::FileOutputStream> (temporary->getFile());
     if (file->failedToOpen())
         fail ("the folder is not writable");
@@ -247,10 +331,20 @@ void FileSink::fail (const juce::String& why) const { cannotWrite (target, why);
 
 void FileSink::write (const juce::AudioBuffer<float>& block, int start, int count)
 {
-    if (! writer->writeFromAudioSampleBuffer (block, start, count))
-        fail ("the encoder failed");
+    if (integerSamples)
+        for (int c = 0; c < block.getNumChannels(); ++c)
+            for (int i = start; i < start + count; ++i)
+                if (const auto magnitude = std::abs (block.getSample (c, i)); magnitude > 1.0f)
+                {
+                    ++clipped;
+                    peak = std::max (peak, magnitude);
+                }
+
+    const bool encoded = writer->writeFromAudioSampleBuffer (block, start, count);
     if (file->getStatus().failed())
-        fail (file->getStatus().getErrorMessage());
+        fail (whyWritingFailed (file->getStatus()));
+    if (! encoded)
+        fail ("the encoder failed");
 }
 
 void FileSink::commit()
@@ -258,10 +352,44 @@ void FileSink::commit()
     writer.reset();
     file->flush();
     if (file->getStatus().failed())
-        fail (file->getStatus().getErrorMessage());
+        fail (whyWritingFailed (file->getStatus()));
     file.reset();
-    if (! temporary->overwriteTargetFileWithTemporary())
-        fail ("could not move the finished file into place");
+    commitTemporary (*temporary, target);
+}
+
+juce::String FileSink::clippingWarning() const
+{
+    if (clipped == 0)
+        return {};
+    return "warning: " + target.getFileName() + " clipped: " + juce::String (clipped) +
+           " samples past full scale, peak " + juce::String (juce::Decibels::gainToDecibels (peak), 1) +
+           " dBFS; lower --set outVol, or write 32-bit float WAV, which keeps them";
+}
+
+juce::File writableTarget (const juce::File& target)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+
+    // A link is written through, to the file it names, even one that does not exist yet.
+    fs::path path (target.getFullPathName().toStdString());
+    for (int hops = 0; hops < 40 && fs::is_symlink (path, error); ++hops)
+    {
+        const auto next = fs::read_symlink (path, error);
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    const juce::File resolved (path.lexically_normal().string());
+
+    if (resolved.isDirectory())
+        cannotWrite (target, "is a directory");
+    if (! resolved.getParentDirectory().isDirectory())
+        cannotWrite (target, "no such folder");
+    // By its permissions, not only by access(), which lets root write anything.
+    const auto permissions = fs::status (path, error).permissions();
+    const auto anyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if (resolved.existsAsFile() && (! resolved.hasWriteAccess() || (permissions & anyWrite) == fs::perms::none))
+        cannotWrite (target, "the file is write-protected");
+    return resolved;
 }
 
 bool sameFile (const juce::File& a, const juce::File& b)
@@ -359,8 +487,8 @@ void render (AudioSource& source, const Settings& settings, const std::vector<Au
     processor.setPlayHead (nullptr);
 }
 
-void renderToFile (AudioSource& source, const Settings& settings, const juce::File& output, int bits,
-                   const juce::File& picture, const Progress& progress)
+juce::String renderToFile (AudioSource& source, const Settings& settings, const juce::File& output, int bits,
+                           const juce::File& picture, const Progress& progress)
 {
     // AIFF counts its bytes in 32 bits; WAV moves to RF64 and FLAC has no such limit.
     const auto bytes = outputLength (source, settings) * outputChannels (settings) * (bits / 8);
@@ -386,5 +514,6 @@ void renderToFile (AudioSource& source, const Settings& settings, const juce::Fi
     audio.commit();
     if (png.has_value())
         png->commit();
+    return audio.clippingWarning();
 }
 } // namespace orvalis::render

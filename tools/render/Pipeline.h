@@ -30,6 +30,9 @@ public:
     virtual void read (juce::AudioBuffer<float>& block, int count) = 0;
 };
 
+/** The sample rates the renderer takes, in Hz. */
+constexpr double lowestSampleRate = 8000.0, highestSampleRate = 384000.0;
+
 /** An audio file, checked when it opens. Throws Failure (unreadable) for a file the effect cannot take. */
 class FileSource final : public AudioSource
 {
@@ -99,14 +102,25 @@ public:
     void write (const juce::AudioBuffer<float>& block, int start, int count) override;
     void commit();
 
+    /** One line on the samples an integer format had to clip, or "" when none were. */
+    [[nodiscard]] juce::String clippingWarning() const;
+
 private:
     [[noreturn]] void fail (const juce::String& why) const;
 
     juce::File target;
+    bool integerSamples;
+    juce::int64 clipped = 0;
+    float peak = 0.0f;
     std::unique_ptr<juce::TemporaryFile> temporary;
     std::unique_ptr<juce::FileOutputStream> file;
     std::unique_ptr<juce::AudioFormatWriter> writer;
 };
+
+/** The file a write to `target` lands in: a link's own target. Throws Failure (unwritable) for
+    a folder, a missing folder or a write-protected file.
+*/
+[[nodiscard]] juce::File writableTarget (const juce::File& target);
 
 /** True when both names lead to one file, through links and relative paths alike. */
 [[nodiscard]] bool sameFile (const juce::File& a, const juce::File& b);
@@ -139,8 +153,9 @@ void render (AudioSource& source, const Settings& settings, const std::vector<Au
              const Progress& progress = {});
 
 /** A whole render into an audio file, and its spectrogram when `picture` names one: the audio
-    file appears only when every block is written, the picture after it.
+    file appears only when every block is written, the picture after it. Returns a warning line
+    when an integer format had to clip, else "".
 */
-void renderToFile (AudioSource& source, const Settings& settings, const juce::File& output, int bits,
-                   const juce::File& picture = {}, const Progress& progress = {});
+[[nodiscard]] juce::String renderToFile (AudioSource& source, const Settings& settings, const juce::File& output,
+                                         int bits, const juce::File& picture = {}, const Progress& progress = {});
 } // namespace orvalis::render

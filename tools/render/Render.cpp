@@ -12,11 +12,12 @@ std::optional<int> findProgram (const juce::String& indexOrName)
 {
     VornelProcessor names;
     const auto trimmed = indexOrName.trim();
+    // Numbered from 1, as the panel's readout shows them.
     if (trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789"))
     {
-        const int index = trimmed.getIntValue();
-        if (trimmed.length() <= 3 && index < names.getNumPrograms())
-            return index;
+        const int number = trimmed.getIntValue();
+        if (trimmed.length() <= 3 && number >= 1 && number <= names.getNumPrograms())
+            return number - 1;
         return std::nullopt;
     }
 

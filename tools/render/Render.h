@@ -42,6 +42,6 @@ juce::AudioBuffer<float> demoSignal (double sampleRate = 48000.0);
 */
 juce::Image panelSnapshot (const Settings& settings, float scale = 1.0f);
 
-/** A factory program by index ("7") or by name, case-insensitive. */
+/** A factory program's index, from its number on the panel ("7", from 1) or its name, case-insensitive. */
 std::optional<int> findProgram (const juce::String& indexOrName);
 } // namespace orvalis::render
