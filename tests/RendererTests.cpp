@@ -514,3 +514,80 @@ TEST_F (Renderer, AnIntegerOutputThatClipsSaysSo)
         }
     }
 }
+
+TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
+{
+    // A FLAC of noise, as the renderer writes one, then cut short and with bytes flipped inside.
+    const auto wav = writeWav ("noise.wav", noise (2, 96000, 5), 48000.0);
+    ASSERT_EQ (run ({ "--quiet", "--set", "bypass=1", "--bits", "24", wav, path ("whole.flac") }).exitCode, 0);
+    juce::MemoryBlock flac;
+    ASSERT_TRUE (folder.getChildFile ("whole.flac").loadFileAsData (flac));
+    ASSERT_TRUE (folder.getChildFile ("cut.flac").replaceWithData (flac.getData(), flac.getSize() * 6 / 10));
+    juce::Random random (3);
+    for (int i = 0; i < 200; ++i)
+        flac[(size_t) (flac.getSize() / 4) + (size_t) random.nextInt ((int) flac.getSize() / 2)] ^= 0x55;
+    ASSERT_TRUE (folder.getChildFile ("flipped.flac").replaceWithData (flac.getData(), flac.getSize()));
+
+    const auto cut = run ({ "--quiet", path ("cut.flac"), path ("cut.wav") });
+    EXPECT_EQ (cut.exitCode, 0) << cut.output;
+    EXPECT_TRUE (cut.output.contains ("cut.flac ends early")) << cut.output;
+    const auto rendered = read (path ("cut.wav")).getNumSamples();
+    EXPECT_GT (rendered, 96000 * 4 / 10);
+    EXPECT_LT (rendered, 96000 * 7 / 10);
+
+    // RIFF WAV headers the framework would read as silence, or as nothing.
+    const auto fmt = [] (int bits, int container, juce::uint32 size = 16) {
+        juce::MemoryOutputStream chunk;
+        chunk.write ("fmt ", 4);
+        chunk.writeInt ((int) size);
+        chunk.writeShort (1);
+        chunk.writeShort (2);
+        chunk.writeInt (48000);
+        chunk.writeInt (48000 * 2 * container / 8);
+        chunk.writeShort ((short) (2 * container / 8));
+        chunk.writeShort ((short) bits);
+        return chunk.getMemoryBlock();
+    };
+    const auto data = [] (int bytes) {
+        juce::MemoryOutputStream chunk;
+        chunk.write ("data", 4);
+        chunk.writeInt (bytes);
+        for (int i = 0; i < bytes; ++i)
+            chunk.writeByte ((char) (i * 37));
+        return chunk.getMemoryBlock();
+    };
+    const auto riff = [this] (const char* name, std::initializer_list<juce::MemoryBlock> chunks) {
+        juce::MemoryOutputStream body;
+        body.write ("WAVE", 4);
+        for (const auto& chunk : chunks)
+            body << chunk;
+        juce::MemoryOutputStream file;
+        file.write ("RIFF", 4);
+        file.writeInt ((int) body.getDataSize());
+        file << body.getMemoryBlock();
+        EXPECT_TRUE (folder.getChildFile (name).replaceWithData (file.getData(), file.getDataSize()));
+        return path (name);
+    };
+
+    const struct
+    {
+        juce::String input;
+        const char* mentions;
+    } refused[] {
+        { path ("flipped.flac"), "damaged" },
+        { riff ("12-bit.wav", { fmt (12, 16), data (19200) }), "12-bit samples in 16-bit containers" },
+        { riff ("20-bit.wav", { fmt (20, 24), data (28800) }), "20-bit samples in 24-bit containers" },
+        { riff ("data-first.wav", { data (19200), fmt (16, 16) }), "before its format" },
+        { riff ("no-data.wav", { fmt (16, 16) }), "no data chunk" },
+        { riff ("huge-fmt.wav", { fmt (16, 16, 0x7ffffff0), data (19200) }), "runs past the end" },
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (c.input);
+        const auto result = run ({ "--quiet", c.input, path ("out.wav") });
+        EXPECT_EQ (result.exitCode, 3);
+        EXPECT_TRUE (result.output.contains (c.mentions)) << result.output;
+        EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+    }
+    EXPECT_EQ (run ({ "--quiet", riff ("16-bit.wav", { fmt (16, 16), data (19200) }), path ("fine.wav") }).exitCode, 0);
+}

@@ -4,6 +4,10 @@
 
 #include "processor/PluginProcessor.h"
 
+#if ORVALIS_HAS_LIBFLAC
+ #include <FLAC/stream_decoder.h>
+#endif
+
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -102,6 +106,94 @@ juce::String whyUnreadable (const juce::File& file)
     }
     return "not a WAV, FLAC, AIFF or Ogg Vorbis file";
 }
+
+/** What is wrong with a RIFF WAV header that the framework's reader would take and then read as
+    silence or as nothing, or "" for a sound one: sample sizes that do not fill their bytes, a
+    `data` chunk that is missing or comes before `fmt `, or a chunk that runs past the file.
+*/
+juce::String wavHeaderFault (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    char riff[12] {};
+    if (! stream.openedOk() || stream.read (riff, 12) != 12 || std::memcmp (riff, "RIFF", 4) != 0 ||
+        std::memcmp (riff + 8, "WAVE", 4) != 0)
+        return {};
+
+    bool sawFormat = false;
+    const auto size = stream.getTotalLength();
+    for (juce::int64 chunk = 12; chunk + 8 <= size;)
+    {
+        char header[8] {};
+        stream.setPosition (chunk);
+        if (stream.read (header, 8) != 8)
+            break;
+        const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (header + 4);
+
+        if (std::memcmp (header, "data", 4) == 0)
+            return sawFormat ? juce::String()
+                             : juce::String ("a damaged WAV header: the audio comes before its format");
+
+        if (chunk + 8 + length > size)
+            return "a damaged WAV header: its " + juce::String (header, 4).trim() +
+                   " chunk runs past the end of the file";
+
+        if (std::memcmp (header, "fmt ", 4) == 0)
+        {
+            sawFormat = true;
+            char format[16] {};
+            if (length < 16 || stream.read (format, 16) != 16)
+                return "a damaged WAV header: its format chunk is too short";
+            const auto tag = juce::ByteOrder::littleEndianShort (format);
+            const auto bits = juce::ByteOrder::littleEndianShort (format + 14);
+            if (tag == 1 && bits % 8 != 0)
+                return "unsupported sample format: " + juce::String (bits) + "-bit samples in " +
+                       juce::String ((bits + 7) / 8 * 8) + "-bit containers";
+        }
+        chunk += 8 + length + (length & 1);
+    }
+    return "no audio in the file: its WAV header has no data chunk";
+}
+
+#if ORVALIS_HAS_LIBFLAC
+/** What the FLAC decoder itself makes of a stream: the frames it decodes, and whether it lost
+    its way somewhere before the end. An error after which nothing more decodes is a cut file.
+*/
+struct FlacCheck
+{
+    juce::int64 frames = 0;
+    bool errorSeen = false, damaged = false;
+    juce::int64 errorAt = 0;
+};
+
+FlacCheck checkFlac (const juce::File& file)
+{
+    FlacCheck check;
+    auto* decoder = FLAC__stream_decoder_new();
+    if (decoder == nullptr)
+        return check;
+
+    const auto onFrame = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const*,
+                             void* data) {
+        auto& c = *static_cast<FlacCheck*> (data);
+        c.damaged = c.damaged || c.errorSeen; // audio after an error: the stream is broken inside
+        c.frames += frame->header.blocksize;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    };
+    const auto onError = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data) {
+        auto& c = *static_cast<FlacCheck*> (data);
+        if (! c.errorSeen)
+            c.errorAt = c.frames;
+        c.errorSeen = true;
+    };
+
+    if (FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), onFrame, nullptr, onError,
+                                        &check) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        FLAC__stream_decoder_process_until_end_of_stream (decoder);
+    FLAC__stream_decoder_finish (decoder);
+    FLAC__stream_decoder_delete (decoder);
+    return check;
+}
+#endif
 
 /** Forwards to a stream the writer must not own, so the file's status can be read after the
     writer has finished its header.
@@ -240,6 +332,8 @@ FileSource::FileSource (const juce::File& fileToRead)
     auto stream = file.createInputStream();
     if (stream == nullptr)
         cannotRead (file, file.hasReadAccess() ? "the file cannot be opened" : "permission denied");
+    if (const auto fault = wavHeaderFault (file); fault.isNotEmpty())
+        cannotRead (file, fault);
 
     // By what the file holds, whatever its name says.
     juce::AudioFormatManager formats;
@@ -256,6 +350,18 @@ FileSource::FileSource (const juce::File& fileToRead)
         cannotRead (file, "the header gives a negative length");
 
     available = std::min (reader->lengthInSamples, framesPresent (formats, *reader, file).value_or (INT64_MAX));
+
+#if ORVALIS_HAS_LIBFLAC
+    if (reader->getFormatName().containsIgnoreCase ("FLAC"))
+    {
+        const auto check = checkFlac (file);
+        if (check.damaged)
+            cannotRead (file, "the FLAC stream is damaged " +
+                                  juce::String ((double) check.errorAt / reader->sampleRate, 2) +
+                                  " s in; its samples cannot be trusted");
+        available = std::min (available, check.frames);
+    }
+#endif
 }
 
 juce::String FileSource::truncationWarning() const
