@@ -436,36 +436,77 @@ TEST_F (Renderer, NothingIsReplacedThatWasNotAskedFor)
         EXPECT_EQ (contents (sound), saved);
     }
 
+    // Links that lead round in a circle, or from the spectrogram to the output, write nothing.
+    fs::create_symlink ("loop-b.wav", path ("loop-a.wav").toStdString());
+    fs::create_symlink ("loop-a.wav", path ("loop-b.wav").toStdString());
+    result = run ({ "--quiet", input, path ("loop-a.wav") });
+    EXPECT_EQ (result.exitCode, 4);
+    EXPECT_TRUE (result.output.contains ("circle")) << result.output;
+    EXPECT_TRUE (fs::is_symlink (path ("loop-a.wav").toStdString()));
+    const auto targetBefore = contents (folder.getChildFile ("target.wav"));
+    result = run ({ "--quiet", "--spectrogram", link.getFullPathName(), input, path ("target.wav") });
+    EXPECT_EQ (result.exitCode, 2);
+    EXPECT_EQ (contents (folder.getChildFile ("target.wav")), targetBefore);
+
     // A name the file system takes is not refused for its hidden temporary file.
     const auto longName = juce::String::repeatedString ("a", 246) + ".wav";
     EXPECT_EQ (run ({ "--quiet", input, path (longName) }).exitCode, 0);
     EXPECT_TRUE (folder.getChildFile (longName).existsAsFile());
 }
 
-TEST_F (Renderer, APictureThatDoesNotFitLeavesTheOldOneAsItWas)
+TEST_F (Renderer, AFileThatDoesNotFitLeavesTheOldOneAsItWas)
 {
-    // A file size limit stands in for a full disk: the write comes up short the same way.
-    const auto picture = folder.getChildFile ("panel.png");
-    ASSERT_EQ (run ({ "--snapshot", picture.getFullPathName() }).exitCode, 0);
-    juce::MemoryBlock good;
-    ASSERT_TRUE (picture.loadFileAsData (good));
-    ASSERT_GT (good.getSize(), 64u * 1024u);
+    // A file size limit stands in for a full disk: each write comes up short the same way.
+    writeWav ("in.wav", noise (2, 48000 * 4, 9), 48000.0);
+    const auto renderer = "'" + juce::String (ORVALIS_RENDER_PATH) + "' ";
+    const auto quoted = [this] (const juce::String& name) { return " '" + path (name) + "'"; };
+    const struct
+    {
+        const char* file;
+        juce::String good, tooBig;
+    } cases[] {
+        { "panel.png", "--snapshot" + quoted ("panel.png"), "--snapshot" + quoted ("panel.png") + " --scale 2" },
+        { "out.wav", quoted ("in.wav") + quoted ("out.wav"), "--tail 10" + quoted ("in.wav") + quoted ("out.wav") },
+        { "out.png", "--spectrogram" + quoted ("out.png") + quoted ("in.wav") + quoted ("x.wav"),
+          "--tail 10 --spectrogram" + quoted ("out.png") + quoted ("in.wav") + quoted ("y.wav") },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        ASSERT_EQ (std::system ((renderer + "--quiet " + c.good + " >/dev/null").toRawUTF8()), 0);
+        juce::MemoryBlock good;
+        ASSERT_TRUE (folder.getChildFile (c.file).loadFileAsData (good));
 
-    const auto command = "trap '' XFSZ; ulimit -f 32; exec '" + juce::String (ORVALIS_RENDER_PATH) + "' --snapshot '" +
-                         picture.getFullPathName() + "' --scale 2 2>'" + path ("err.txt") + "'";
-    const auto status = std::system (command.toRawUTF8());
-    EXPECT_EQ (WEXITSTATUS (status), 4);
-    EXPECT_TRUE (folder.getChildFile ("err.txt").loadFileAsString().startsWith ("orvalis-render: cannot write"));
-    juce::MemoryBlock after;
-    ASSERT_TRUE (picture.loadFileAsData (after));
-    EXPECT_EQ (after, good);
-    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, ".*").size(), 0); // no temporary left
+        const auto limited =
+            "trap '' XFSZ; ulimit -f 1024; exec " + renderer + "--quiet " + c.tooBig + " 2>" + quoted ("err.txt");
+        const auto status = std::system (limited.toRawUTF8());
+        EXPECT_EQ (WEXITSTATUS (status), 4);
+        const auto lines = juce::StringArray::fromLines (folder.getChildFile ("err.txt").loadFileAsString().trimEnd());
+        EXPECT_EQ (lines.size(), 1);
+        EXPECT_TRUE (lines[0].startsWith ("orvalis-render: cannot write")) << lines[0];
+        juce::MemoryBlock after;
+        ASSERT_TRUE (folder.getChildFile (c.file).loadFileAsData (after));
+        EXPECT_EQ (after, good);
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, ".*").size(), 0); // no temporary left
+    }
+}
+
+TEST_F (Renderer, TheProgressBarEndsItsLineBeforeWhatFollows)
+{
+    // The bar shows only on a terminal: `script` gives the renderer one.
+    const auto input = writeWav ("in.wav", noise (2, 48000, 9), 48000.0);
+    const auto command = "script -qec \"'" + juce::String (ORVALIS_RENDER_PATH) + "' --tail 6 '" + input + "' '" +
+                         path ("out.wav") + "'\" /dev/null >'" + path ("typescript.txt") + "'";
+    ASSERT_EQ (std::system (command.toRawUTF8()), 0);
+    const auto seen = folder.getChildFile ("typescript.txt").loadFileAsString();
+    EXPECT_TRUE (seen.contains ("100%")) << seen;
+    EXPECT_TRUE (seen.contains ("100%\r\nwrote ") || seen.contains ("100%\nwrote ")) << seen;
 }
 
 TEST_F (Renderer, InputsAreReadByWhatTheyHoldAndEveryOutputLineReachesItsReader)
 {
     const auto wav = writeWav ("in.wav", noise (2, 4800), 48000.0);
-    for (const auto* name : { "named.flac", "no-extension", "named.ogg" })
+    for (const auto* name : { "named.flac", "no-extension", "named.ogg", "named.aifc" })
     {
         SCOPED_TRACE (name);
         ASSERT_TRUE (juce::File (wav).copyFileTo (folder.getChildFile (name)));

@@ -484,6 +484,8 @@ juce::File writableTarget (const juce::File& target)
         const auto next = fs::read_symlink (path, error);
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
+    if (fs::is_symlink (path, error))
+        cannotWrite (target, "the link leads round in a circle");
     const juce::File resolved (path.lexically_normal().string());
 
     if (resolved.isDirectory())
