@@ -56,12 +56,12 @@ end
 
 -- Each channel's file of a bounce, on a line "ORVALIS bounced WHEN TRACK PATH". Ardour 7.3 restarts
 -- a VST3 plug-in for a bounce (its block size changes) but never an LV2 one, so the track is switched
--- off and on first: Ardour then restarts each plug-in through its format's own calls, LV2's
--- deactivate and activate among them, as the bounce's first cycle runs.
+-- off for the bounce: Ardour then restarts each plug-in through its format's own calls, LV2's
+-- deactivate and activate among them, in the bounce's first cycle, with no live cycle in between.
 local function bounceAndReport(index, case, track, when)
   track:set_active(false, nil)
-  track:set_active(true, nil)
   local region = bounce(track, true, when .. "-" .. index)
+  track:set_active(true, nil)
   for c = 0, region:to_audioregion():n_channels() - 1 do
     report("bounced %s %s %s", when, trackName(index, case), region:source(c):to_filesource():path())
   end
