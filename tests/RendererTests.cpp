@@ -632,3 +632,37 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
     }
     EXPECT_EQ (run ({ "--quiet", riff ("16-bit.wav", { fmt (16, 16), data (19200) }), path ("fine.wav") }).exitCode, 0);
 }
+
+TEST_F (Renderer, AFullDiskIsNamedAndKeepsWhatWasThere)
+{
+    // A real full disk: a small file system of its own, where this machine lets the test mount one.
+    writeWav ("in.wav", noise (2, 48000, 9), 48000.0);
+    const auto disk = folder.getChildFile ("small");
+    ASSERT_TRUE (disk.createDirectory());
+    if (std::system (("mount -t tmpfs -o size=1m tmpfs '" + disk.getFullPathName() + "' 2>/dev/null").toRawUTF8()) != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    struct Unmount
+    {
+        juce::File at;
+        ~Unmount() { (void) std::system (("umount '" + at.getFullPathName() + "'").toRawUTF8()); }
+    } unmount { disk };
+
+    const auto kept = disk.getChildFile ("kept.wav");
+    ASSERT_TRUE (kept.replaceWithText ("an earlier render"));
+    juce::FileOutputStream filler (disk.getChildFile ("filler"));
+    const juce::MemoryBlock zeros (4096, true);
+    while (disk.getBytesFreeOnVolume() > 8192 && filler.write (zeros.getData(), zeros.getSize()))
+        filler.flush();
+
+    for (const auto& arguments :
+         { juce::StringArray { "--quiet", path ("in.wav"), kept.getFullPathName() },
+           juce::StringArray { "--snapshot", disk.getChildFile ("panel.png").getFullPathName() } })
+    {
+        SCOPED_TRACE (arguments.joinIntoString (" "));
+        const auto result = run (arguments);
+        EXPECT_EQ (result.exitCode, 4);
+        EXPECT_TRUE (result.output.contains ("no space left on the device")) << result.output;
+        EXPECT_EQ (kept.loadFileAsString(), "an earlier render");
+        EXPECT_FALSE (disk.getChildFile ("panel.png").exists());
+    }
+}

@@ -234,11 +234,14 @@ std::unique_ptr<juce::AudioFormat> formatFor (const juce::File& target)
     throw Failure { ("cannot write " + target.getFullPathName() + ": " + why).toStdString(), unwritable };
 }
 
-/** What a failed write says, in the user's terms. */
-juce::String whyWritingFailed (const juce::Result& status)
+/** What a failed write says, in the user's terms. The framework's stream often records no error
+    for a write the disk cut short, so a nearly full volume is named as the cause.
+*/
+juce::String whyWritingFailed (const juce::File& target, const juce::Result& status)
 {
     const auto message = status.getErrorMessage();
-    if (message.containsIgnoreCase ("no space left"))
+    if (message.containsIgnoreCase ("no space left") ||
+        (message.isEmpty() && target.getParentDirectory().getBytesFreeOnVolume() < 1024 * 1024))
         return "no space left on the device";
     if (message.containsIgnoreCase ("quota"))
         return "the disk quota is used up";
@@ -286,14 +289,12 @@ public:
                 cannotWrite (target, "the folder is not writable");
             const bool written = stream.write (data.getData(), data.getSize());
             stream.flush();
-            if (stream.getStatus().failed())
-                cannotWrite (target, whyWritingFailed (stream.getStatus()));
-            if (! written)
-                cannotWrite (target, "the file could not be written");
+            if (! written || stream.getStatus().failed())
+                cannotWrite (target, whyWritingFailed (target, stream.getStatus()));
         }
-        // The stream says nothing of a short write, as on a full disk: the size on disk tells.
+        // The stream may say nothing of a short write, as on a full disk: the size on disk tells.
         if (temporary.getFile().getSize() != (juce::int64) data.getSize())
-            cannotWrite (target, "no space left on the device");
+            cannotWrite (target, whyWritingFailed (target, juce::Result::ok()));
     }
 
     void commit() { commitTemporary (temporary, target); }
@@ -448,9 +449,10 @@ void FileSink::write (const juce::AudioBuffer<float>& block, int start, int coun
 
     const bool encoded = writer->writeFromAudioSampleBuffer (block, start, count);
     if (file->getStatus().failed())
-        fail (whyWritingFailed (file->getStatus()));
+        fail (whyWritingFailed (target, file->getStatus()));
     if (! encoded)
-        fail ("the encoder failed");
+        fail (target.getParentDirectory().getBytesFreeOnVolume() < 1024 * 1024 ? "no space left on the device"
+                                                                               : "the encoder failed");
 }
 
 void FileSink::commit()
@@ -458,7 +460,7 @@ void FileSink::commit()
     writer.reset();
     file->flush();
     if (file->getStatus().failed())
-        fail (whyWritingFailed (file->getStatus()));
+        fail (whyWritingFailed (target, file->getStatus()));
     file.reset();
     commitTemporary (*temporary, target);
 }
