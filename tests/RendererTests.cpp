@@ -569,6 +569,26 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
         flac[(size_t) (flac.getSize() / 4) + (size_t) random.nextInt ((int) flac.getSize() / 2)] ^= 0x55;
     ASSERT_TRUE (folder.getChildFile ("flipped.flac").replaceWithData (flac.getData(), flac.getSize()));
 
+    // The same for Ogg Vorbis, encoded here.
+    {
+        juce::OggVorbisAudioFormat ogg;
+        std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (
+            new juce::FileOutputStream (folder.getChildFile ("whole.ogg")), 48000.0, 2, 16, {}, 5));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (noise (2, 96000, 6), 0, 96000));
+    }
+    juce::MemoryBlock vorbis;
+    ASSERT_TRUE (folder.getChildFile ("whole.ogg").loadFileAsData (vorbis));
+    ASSERT_TRUE (folder.getChildFile ("cut.ogg").replaceWithData (vorbis.getData(), vorbis.getSize() * 6 / 10));
+    for (int i = 0; i < 200; ++i)
+        vorbis[(size_t) (vorbis.getSize() / 4) + (size_t) random.nextInt ((int) vorbis.getSize() / 2)] ^= 0x55;
+    ASSERT_TRUE (folder.getChildFile ("flipped.ogg").replaceWithData (vorbis.getData(), vorbis.getSize()));
+    const auto cutOgg = run ({ "--quiet", path ("cut.ogg"), path ("cut-ogg.wav") });
+    EXPECT_EQ (cutOgg.exitCode, 0) << cutOgg.output;
+    const auto renderedOgg = read (path ("cut-ogg.wav")).getNumSamples();
+    EXPECT_GT (renderedOgg, 96000 * 4 / 10);
+    EXPECT_LT (renderedOgg, 96000 * 7 / 10);
+
     const auto cut = run ({ "--quiet", path ("cut.flac"), path ("cut.wav") });
     EXPECT_EQ (cut.exitCode, 0) << cut.output;
     EXPECT_TRUE (cut.output.contains ("cut.flac ends early")) << cut.output;
@@ -616,6 +636,7 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
         const char* mentions;
     } refused[] {
         { path ("flipped.flac"), "damaged" },
+        { path ("flipped.ogg"), "damaged" },
         { riff ("12-bit.wav", { fmt (12, 16), data (19200) }), "12-bit samples in 16-bit containers" },
         { riff ("20-bit.wav", { fmt (20, 24), data (28800) }), "20-bit samples in 24-bit containers" },
         { riff ("data-first.wav", { data (19200), fmt (16, 16) }), "before its format" },

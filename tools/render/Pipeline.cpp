@@ -7,6 +7,9 @@
 #if ORVALIS_HAS_LIBFLAC
  #include <FLAC/stream_decoder.h>
 #endif
+#if ORVALIS_HAS_VORBISFILE
+ #include <vorbis/vorbisfile.h>
+#endif
 
 #include <atomic>
 #include <cstring>
@@ -154,36 +157,68 @@ juce::String wavHeaderFault (const juce::File& file)
     return "no audio in the file: its WAV header has no data chunk";
 }
 
-#if ORVALIS_HAS_LIBFLAC
-/** What the FLAC decoder itself makes of a stream: the frames it decodes, and whether it lost
-    its way somewhere before the end. An error after which nothing more decodes is a cut file.
+/** What a codec's own decoder makes of a stream: the frames it decodes, and whether it lost its
+    way before the end. An error after which nothing more decodes is a cut file.
 */
-struct FlacCheck
+struct DecoderCheck
 {
     juce::int64 frames = 0;
     bool errorSeen = false, damaged = false;
     juce::int64 errorAt = 0;
+
+    void decoded (juce::int64 count) noexcept
+    {
+        damaged = damaged || errorSeen; // audio after an error: the stream is broken inside
+        frames += count;
+    }
+
+    void failed() noexcept
+    {
+        if (! errorSeen)
+            errorAt = frames;
+        errorSeen = true;
+    }
 };
 
-FlacCheck checkFlac (const juce::File& file)
+#if ORVALIS_HAS_VORBISFILE
+DecoderCheck checkOggVorbis (const juce::File& file)
 {
-    FlacCheck check;
+    DecoderCheck check;
+    OggVorbis_File vorbis;
+    if (ov_fopen (file.getFullPathName().toRawUTF8(), &vorbis) != 0)
+        return check;
+    for (;;)
+    {
+        float** pcm = nullptr;
+        int section = 0;
+        const auto count = ov_read_float (&vorbis, &pcm, 4096, &section);
+        if (count == 0)
+            break;
+        if (count < 0)
+            check.failed(); // a hole or a bad link; the next read goes on past it
+        else
+            check.decoded (count);
+    }
+    ov_clear (&vorbis);
+    return check;
+}
+#endif
+
+#if ORVALIS_HAS_LIBFLAC
+DecoderCheck checkFlac (const juce::File& file)
+{
+    DecoderCheck check;
     auto* decoder = FLAC__stream_decoder_new();
     if (decoder == nullptr)
         return check;
 
     const auto onFrame = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const*,
                              void* data) {
-        auto& c = *static_cast<FlacCheck*> (data);
-        c.damaged = c.damaged || c.errorSeen; // audio after an error: the stream is broken inside
-        c.frames += frame->header.blocksize;
+        static_cast<DecoderCheck*> (data)->decoded (frame->header.blocksize);
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     };
     const auto onError = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data) {
-        auto& c = *static_cast<FlacCheck*> (data);
-        if (! c.errorSeen)
-            c.errorAt = c.frames;
-        c.errorSeen = true;
+        static_cast<DecoderCheck*> (data)->failed();
     };
 
     if (FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), onFrame, nullptr, onError,
@@ -352,17 +387,24 @@ FileSource::FileSource (const juce::File& fileToRead)
 
     available = std::min (reader->lengthInSamples, framesPresent (formats, *reader, file).value_or (INT64_MAX));
 
+    std::optional<DecoderCheck> check;
 #if ORVALIS_HAS_LIBFLAC
     if (reader->getFormatName().containsIgnoreCase ("FLAC"))
-    {
-        const auto check = checkFlac (file);
-        if (check.damaged)
-            cannotRead (file, "the FLAC stream is damaged " +
-                                  juce::String ((double) check.errorAt / reader->sampleRate, 2) +
-                                  " s in; its samples cannot be trusted");
-        available = std::min (available, check.frames);
-    }
+        check = checkFlac (file);
 #endif
+#if ORVALIS_HAS_VORBISFILE
+    if (reader->getFormatName().containsIgnoreCase ("Ogg"))
+        check = checkOggVorbis (file);
+#endif
+    if (check.has_value())
+    {
+        if (check->damaged)
+            cannotRead (file, "the " + reader->getFormatName().upToFirstOccurrenceOf (" file", false, true) +
+                                  " stream is damaged " +
+                                  juce::String ((double) check->errorAt / reader->sampleRate, 2) +
+                                  " s in; its samples cannot be trusted");
+        available = std::min (available, check->frames);
+    }
 }
 
 juce::String FileSource::truncationWarning() const
