@@ -80,14 +80,20 @@ void PhaserEngine::prepare (double sampleRate, int maxBlock, bool cleanColourOn)
     b.input.assign ((std::size_t) clean.maxBlock(), {});
 }
 
+template <typename Apply>
+void PhaserEngine::forEachRamp (const EngineInput& input, Apply&& apply) noexcept
+{
+    apply (mixSmooth, input.mix);
+    apply (drySmooth, input.dry ? 1.0f : 0.0f);
+    apply (outputSmooth, input.outputGain);
+    apply (colourSmooth, input.colour);
+    apply (inGainSmooth, input.inGain);
+    apply (outGainSmooth, input.outGain);
+}
+
 void PhaserEngine::settle (const EngineInput& input) noexcept
 {
-    mixSmooth.setCurrentAndTargetValue (input.mix);
-    drySmooth.setCurrentAndTargetValue (input.dry ? 1.0f : 0.0f);
-    outputSmooth.setCurrentAndTargetValue (input.outputGain);
-    colourSmooth.setCurrentAndTargetValue (input.colour);
-    inGainSmooth.setCurrentAndTargetValue (input.inGain);
-    outGainSmooth.setCurrentAndTargetValue (input.outGain);
+    forEachRamp (input, [] (LinearSmoother& ramp, float value) { ramp.setCurrentAndTargetValue (value); });
 
     for (auto [star, phasor] : { std::pair { &starA, &input.a }, std::pair { &starB, &input.b } })
     {
@@ -171,12 +177,7 @@ BlockMeters PhaserEngine::process (const EngineInput& input, const Transport& tr
     alignPhase (starA, input.a, transport.isPlaying, transport.ppq);
     alignPhase (starB, input.b, transport.isPlaying, transport.ppq);
 
-    mixSmooth.setTargetValue (input.mix);
-    drySmooth.setTargetValue (input.dry ? 1.0f : 0.0f);
-    outputSmooth.setTargetValue (input.outputGain);
-    colourSmooth.setTargetValue (input.colour);
-    inGainSmooth.setTargetValue (input.inGain);
-    outGainSmooth.setTargetValue (input.outGain);
+    forEachRamp (input, [] (LinearSmoother& ramp, float value) { ramp.setTargetValue (value); });
     cleanSmooth.setTargetValue (input.cleanColour && clean.maxBlock() > 0 ? 1.0f : 0.0f);
 
     if (numSamples <= 0 || left == nullptr)

@@ -155,6 +155,10 @@ private:
     const SampleInput* preparedInput = nullptr;
     ColourStage plainStage { 0.0f };
 
+    /** Each processor-level ramp with the setting it follows. */
+    template <typename Apply>
+    void forEachRamp (const EngineInput& input, Apply&& apply) noexcept;
+
     BlockMeters processClean (const EngineInput& input, float* left, float* right, int numSamples) noexcept;
     void prepareCleanInput (const float* left, const float* right, int numSamples) noexcept;
 
