@@ -423,20 +423,21 @@ TEST_F (Renderer, ABatchThatWouldOverwriteItselfIsRefusedBeforeItStarts)
 
 TEST_F (Renderer, AStoppedBatchSaysWhatItKeptAndWhatItDiscarded)
 {
-    for (const auto* name : { "a", "b", "c" })
-        writeWav (juce::String ("in/") + name + ".wav", noise (2, 48000 * 60, 7), 48000.0);
+    // One file at a time; stopped once the short first one is written, while the long second one is
+    // under way, however slow the build.
+    for (const auto& [name, seconds] : { std::pair { "a", 2 }, { "b", 120 }, { "c", 2 } })
+        writeWav (juce::String ("in/") + name + ".wav", noise (2, 48000 * seconds, 7), 48000.0);
 
-    // One file at a time; stopped once the first is written, while the second is under way.
     const auto script = "'" + juce::String (ORVALIS_RENDER_PATH) +
                         "' --quiet --program 'Feedback Scream' -j 1 --out-dir '" + path ("out") + "' '" +
                         path ("in/a.wav") + "' '" + path ("in/b.wav") + "' '" + path ("in/c.wav") + "' 2>'" +
                         path ("err.txt") + "' >/dev/null & pid=$!; i=0; while [ ! -f '" + path ("out/a.wav") +
-                        "' ] && [ $i -lt 2000 ]; do sleep 0.01; i=$((i+1)); done; kill -INT $pid; wait $pid; exit $?";
+                        "' ] && [ $i -lt 60000 ]; do sleep 0.01; i=$((i+1)); done; kill -INT $pid; wait $pid; exit $?";
     const auto status =
         std::system (("sh -c \"" + script.replace ("\"", "\\\"").replace ("$", "\\$") + "\"").toRawUTF8());
     EXPECT_EQ (WEXITSTATUS (status), 130);
 
-    const auto lines = juce::StringArray::fromLines (folder.getChildFile ("err.txt").loadFileAsString().trimEnd());
+    const auto lines = toolLines (folder.getChildFile ("err.txt").loadFileAsString());
     ASSERT_EQ (lines.size(), 1) << lines.joinIntoString ("\n");
     EXPECT_EQ (lines[0], "orvalis-render: interrupted; 1 file written before it kept, 1 in progress discarded");
     EXPECT_TRUE (folder.getChildFile ("out/a.wav").existsAsFile());

@@ -19,6 +19,19 @@ struct RenderResult
     juce::String output; // stdout and stderr together
 };
 
+/** What the tool itself printed: a debug build of the framework adds its version when it starts,
+    and its leak detector's report when it ends.
+*/
+inline juce::StringArray toolLines (const juce::String& printed)
+{
+    juce::StringArray lines;
+    for (const auto& line : juce::StringArray::fromLines (printed.trimEnd()))
+        if (line != juce::SystemStats::getJUCEVersion() && ! line.startsWith ("*** Leaked objects detected") &&
+            ! line.startsWith ("JUCE Assertion failure in juce_LeakedObjectDetector"))
+            lines.add (line);
+    return lines;
+}
+
 inline RenderResult runRenderer (const juce::StringArray& arguments)
 {
     juce::StringArray command { ORVALIS_RENDER_PATH };

@@ -481,7 +481,7 @@ TEST_F (Renderer, AFileThatDoesNotFitLeavesTheOldOneAsItWas)
             "trap '' XFSZ; ulimit -f 1024; exec " + renderer + "--quiet " + c.tooBig + " 2>" + quoted ("err.txt");
         const auto status = std::system (limited.toRawUTF8());
         EXPECT_EQ (WEXITSTATUS (status), 4);
-        const auto lines = juce::StringArray::fromLines (folder.getChildFile ("err.txt").loadFileAsString().trimEnd());
+        const auto lines = toolLines (folder.getChildFile ("err.txt").loadFileAsString());
         EXPECT_EQ (lines.size(), 1);
         EXPECT_TRUE (lines[0].startsWith ("orvalis-render: cannot write")) << lines[0];
         juce::MemoryBlock after;
