@@ -342,21 +342,32 @@ TEST_F (ZoomedPanel, AMissingOrDamagedSettingsFileMeansFullSize)
     struct Case
     {
         const char* what;
-        juce::String contents; // empty: no file
+        std::string contents; // empty: no file
     };
+    const auto repeated = [] (const std::string& part, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += part;
+        return text;
+    };
+    // The last three would take the framework's parser down: a deep stack, a loop without end,
+    // and bytes it decodes otherwise than a String does (each 0xE1 hides the two bytes after it).
     const Case cases[] {
         { "missing", {} },
         { "not XML", "\x01\x02 not settings at all" },
         { "not a number", R"(<?xml version="1.0"?><PROPERTIES><VALUE name="zoom" val="huge"/></PROPERTIES>)" },
         { "out of range", R"(<?xml version="1.0"?><PROPERTIES><VALUE name="zoom" val="7.5"/></PROPERTIES>)" },
+        { "nested 100000 deep", "<PROPERTIES>" + repeated ("<a>", 100000) },
+        { "an instruction that text follows", "<PROPERTIES><?x?>t</PROPERTIES>" },
+        { "malformed UTF-8 hiding the closing tags", "<PROPERTIES>" + repeated ("<a>\xe1</a>", 100000) },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         file.deleteFile();
-        if (c.contents.isNotEmpty())
+        if (! c.contents.empty())
         {
-            ASSERT_TRUE (file.replaceWithText (c.contents));
+            ASSERT_TRUE (file.replaceWithData (c.contents.data(), c.contents.size()));
         }
         EXPECT_FLOAT_EQ (UserSettings::zoom(), 1.0f);
         VornelProcessor processor;

@@ -424,7 +424,8 @@ TEST_F (Renderer, ABatchThatWouldOverwriteItselfIsRefusedBeforeItStarts)
 TEST_F (Renderer, AStoppedBatchSaysWhatItKeptAndWhatItDiscarded)
 {
     // One file at a time; stopped once the short first one is written, while the long second one is
-    // under way, however slow the build.
+    // under way, however slow the build. (A shell's background job ignores SIGINT, and so does the
+    // renderer then.)
     for (const auto& [name, seconds] : { std::pair { "a", 2 }, { "b", 120 }, { "c", 2 } })
         writeWav (juce::String ("in/") + name + ".wav", noise (2, 48000 * seconds, 7), 48000.0);
 
@@ -432,7 +433,7 @@ TEST_F (Renderer, AStoppedBatchSaysWhatItKeptAndWhatItDiscarded)
                         "' --quiet --program 'Feedback Scream' -j 1 --out-dir '" + path ("out") + "' '" +
                         path ("in/a.wav") + "' '" + path ("in/b.wav") + "' '" + path ("in/c.wav") + "' 2>'" +
                         path ("err.txt") + "' >/dev/null & pid=$!; i=0; while [ ! -f '" + path ("out/a.wav") +
-                        "' ] && [ $i -lt 60000 ]; do sleep 0.01; i=$((i+1)); done; kill -INT $pid; wait $pid; exit $?";
+                        "' ] && [ $i -lt 60000 ]; do sleep 0.01; i=$((i+1)); done; kill -TERM $pid; wait $pid; exit $?";
     const auto status =
         std::system (("sh -c \"" + script.replace ("\"", "\\\"").replace ("$", "\\$") + "\"").toRawUTF8());
     EXPECT_EQ (WEXITSTATUS (status), 130);

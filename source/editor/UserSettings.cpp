@@ -27,10 +27,18 @@ juce::PropertiesFile::Options options()
     return o;
 }
 
-/** A file the framework's parser could choke on counts as damaged, and is never parsed. */
+/** A file the framework's parser could choke on counts as damaged, and is never parsed. The
+    parser reads the file's bytes again itself, so those bytes are what is checked.
+*/
 bool isSafeToRead (const juce::File& file)
 {
-    return ! file.existsAsFile() || XmlGuard::isPlainAndShallow (file.loadFileAsString());
+    if (! file.existsAsFile())
+        return true;
+    juce::MemoryBlock bytes;
+    if (file.getSize() > 1024 * 1024 || ! file.loadFileAsData (bytes))
+        return false;
+    const auto text = XmlGuard::strictUtf8 (bytes.getData(), bytes.getSize());
+    return text.has_value() && XmlGuard::isPlainAndShallow (*text);
 }
 } // namespace
 

@@ -75,8 +75,9 @@ bool VornelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void VornelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     engine.prepare (newSampleRate, std::max (maximumExpectedSamplesPerBlock, 1), cleanColour.load());
-    // Every start, a host's bounce included, is heard from its first sample at the settings.
-    engine.settle (engineInput (false));
+    // Every start, a host's bounce included, is heard from its first sample at the settings,
+    // the host's own bypass among them.
+    engine.settle (engineInput (hostBypassed.load (std::memory_order_relaxed)));
     setLatencySamples (cleanColour.load() ? engine.cleanColourLatency() : 0);
 }
 
@@ -157,7 +158,7 @@ void VornelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
         AudioProcessor::processBlockBypassed (buffer, midi);
 }
 
-void VornelProcessor::process (juce::AudioBuffer<float>& buffer, bool hostBypassed)
+void VornelProcessor::process (juce::AudioBuffer<float>& buffer, bool isHostBypassed)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -168,7 +169,8 @@ void VornelProcessor::process (juce::AudioBuffer<float>& buffer, bool hostBypass
     if (getTotalNumInputChannels() == 1 && numOutputs >= 2 && numSamples > 0 && ! buffer.hasBeenCleared())
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 
-    const auto input = engineInput (hostBypassed);
+    hostBypassed.store (isHostBypassed, std::memory_order_relaxed);
+    const auto input = engineInput (isHostBypassed);
 
     float* left = numChannels > 0 && numSamples > 0 ? buffer.getWritePointer (0) : nullptr;
     float* right = numOutputs >= 2 && numSamples > 0 ? buffer.getWritePointer (1) : nullptr;
@@ -176,7 +178,7 @@ void VornelProcessor::process (juce::AudioBuffer<float>& buffer, bool hostBypass
     publish (engine.process (input, readTransport(), left, right, numSamples), input.a.on, input.b.on);
 }
 
-EngineInput VornelProcessor::engineInput (bool hostBypassed) const noexcept
+EngineInput VornelProcessor::engineInput (bool isHostBypassed) const noexcept
 {
     EngineInput input;
     input.routing = routingFromChoice (global.routing->load());
@@ -188,7 +190,7 @@ EngineInput VornelProcessor::engineInput (bool hostBypassed) const noexcept
     input.colour = global.colour->load();
     input.mix = global.mix->load();
     input.outputGain = decibelGain (global.output->load());
-    input.dry = hostBypassed || global.power->load() < 0.5f || global.bypass->load() > 0.5f;
+    input.dry = isHostBypassed || global.power->load() < 0.5f || global.bypass->load() > 0.5f;
     input.inGain = decibelGain (global.inVol->load());
     input.outGain = decibelGain (global.outVol->load());
     input.cleanColour = cleanColour.load();

@@ -130,8 +130,8 @@ private:
     [[nodiscard]] PhasorInput phasorInput (char letter) const noexcept;
     [[nodiscard]] int stagesSetting() const noexcept;
     [[nodiscard]] Transport readTransport() const;
-    [[nodiscard]] EngineInput engineInput (bool hostBypassed) const noexcept;
-    void process (juce::AudioBuffer<float>& buffer, bool hostBypassed);
+    [[nodiscard]] EngineInput engineInput (bool isHostBypassed) const noexcept;
+    void process (juce::AudioBuffer<float>& buffer, bool isHostBypassed);
     void publish (const BlockMeters& meters, bool aOn, bool bOn) noexcept;
     void applyProgramValue (const juce::String& parameterID, float plainValue);
     void applyNormalisedValue (const juce::String& parameterID, float normalisedValue);
@@ -139,6 +139,7 @@ private:
     //==============================================================================
     int currentProgram = 0;
     std::atomic<bool> cleanColour { false };
+    std::atomic<bool> hostBypassed { false }; // as the last block had it, for a settled restart
 
     GlobalParameters global;
     PhasorParameters phasorA;

@@ -106,43 +106,6 @@ void VornelProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 namespace
 {
-/** Strict UTF-8 to code points: overlong forms, surrogates, values past U+10FFFF and cut-off
-    sequences are refused. JUCE 7 copies UTF-8 into a String by bytes but sizes the copy
-    by decoded characters, which malformed text makes disagree.
-*/
-[[nodiscard]] bool decodeUtf8 (const unsigned char* text, size_t length, std::vector<juce::juce_wchar>& codePoints)
-{
-    codePoints.clear();
-    codePoints.reserve (length + 1);
-
-    for (size_t i = 0; i < length;)
-    {
-        const unsigned int lead = text[i];
-        const int extra = lead < 0x80 ? 0 : lead < 0xc2 ? -1 : lead < 0xe0 ? 1 : lead < 0xf0 ? 2 : lead < 0xf5 ? 3 : -1;
-        if (extra < 0 || i + (size_t) extra >= length)
-            return false;
-
-        unsigned int value = extra == 0 ? lead : lead & (0x3fu >> extra);
-        for (int k = 1; k <= extra; ++k)
-        {
-            const unsigned int next = text[i + (size_t) k];
-            if ((next & 0xc0) != 0x80)
-                return false;
-            value = (value << 6) | (next & 0x3f);
-        }
-
-        constexpr unsigned int smallest[] { 0, 0x80, 0x800, 0x10000 };
-        if (value < smallest[extra] || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
-            return false;
-
-        codePoints.push_back ((juce::juce_wchar) value);
-        i += (size_t) extra + 1;
-    }
-
-    codePoints.push_back (0);
-    return true;
-}
-
 /** XML forbids an attribute twice in one tag; JUCE would keep both, read the first and
     save the last, so such a block could not be saved as it was restored.
 */
@@ -157,22 +120,6 @@ namespace
 
     for (const auto* child : element.getChildIterator())
         if (! attributesAreUnique (*child))
-            return false;
-    return true;
-}
-
-/** True when the text holds no processing instruction but the declaration it may start with.
-    JUCE's parser loops for ever on one inside an element that text follows, and no state of
-    ours has one.
-*/
-[[nodiscard]] bool hasOnlyTheDeclaration (const std::vector<juce::juce_wchar>& text)
-{
-    auto start = text.begin();
-    while (start != text.end() && juce::CharacterFunctions::isWhitespace (*start))
-        ++start;
-
-    for (auto c = start; c != text.end() && c + 1 != text.end(); ++c)
-        if (*c == '<' && *(c + 1) == '?' && c != start)
             return false;
     return true;
 }
@@ -203,15 +150,11 @@ namespace
     const auto available = std::min (declaredLength, sizeInBytes - headerSize);
     const auto length = (size_t) (std::find (text, text + available, 0) - text);
 
-    std::vector<juce::juce_wchar> codePoints;
-    if (! decodeUtf8 (text, length, codePoints) || ! hasOnlyTheDeclaration (codePoints))
+    const auto xmlText = XmlGuard::strictUtf8 (text, length);
+    if (! xmlText.has_value() || ! XmlGuard::isPlainAndShallow (*xmlText))
         return {};
 
-    const juce::String xmlText (juce::CharPointer_UTF32 (codePoints.data()));
-    if (! XmlGuard::isPlainAndShallow (xmlText))
-        return {};
-
-    auto xml = juce::parseXML (xmlText);
+    auto xml = juce::parseXML (*xmlText);
     if (xml == nullptr || ! attributesAreUnique (*xml))
         return {};
     return xml;

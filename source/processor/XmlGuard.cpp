@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace XmlGuard
 {
@@ -120,6 +121,16 @@ bool isPlainAndShallow (const juce::String& text, int maxDepth)
     auto p = text.getCharPointer();
     int depth = 0;
 
+    // The declaration, where the parser reads one: first, after white space alone.
+    p.incrementToEndOfWhitespace();
+    if (*p == '<' && p[1] == '?')
+    {
+        const auto end = (p + 2).indexOf (juce::CharPointer_ASCII ("?>"));
+        if (end < 0)
+            return false;
+        p += end + 4;
+    }
+
     for (;;)
     {
         const auto c = *p;
@@ -143,13 +154,7 @@ bool isPlainAndShallow (const juce::String& text, int maxDepth)
             return false;
 
         if (next == '?')
-        {
-            const auto end = p.indexOf (juce::CharPointer_ASCII ("?>"));
-            if (end < 0)
-                return false;
-            p += end + 2;
-            continue;
-        }
+            return false;
 
         if (next == '/')
         {
@@ -171,5 +176,38 @@ bool isPlainAndShallow (const juce::String& text, int maxDepth)
         if (isEmptyElement)
             --depth;
     }
+}
+std::optional<juce::String> strictUtf8 (const void* bytes, size_t length)
+{
+    const auto* text = static_cast<const unsigned char*> (bytes);
+    std::vector<juce::juce_wchar> codePoints;
+    codePoints.reserve (length + 1);
+
+    for (size_t i = 0; i < length;)
+    {
+        const unsigned int lead = text[i];
+        const int extra = lead < 0x80 ? 0 : lead < 0xc2 ? -1 : lead < 0xe0 ? 1 : lead < 0xf0 ? 2 : lead < 0xf5 ? 3 : -1;
+        if (extra < 0 || i + (size_t) extra >= length)
+            return std::nullopt;
+
+        unsigned int value = extra == 0 ? lead : lead & (0x3fu >> extra);
+        for (int k = 1; k <= extra; ++k)
+        {
+            const unsigned int next = text[i + (size_t) k];
+            if ((next & 0xc0) != 0x80)
+                return std::nullopt;
+            value = (value << 6) | (next & 0x3f);
+        }
+
+        constexpr unsigned int smallest[] { 0, 0x80, 0x800, 0x10000 };
+        if (value < smallest[extra] || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+            return std::nullopt;
+
+        codePoints.push_back ((juce::juce_wchar) value);
+        i += (size_t) extra + 1;
+    }
+
+    codePoints.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (codePoints.data()));
 }
 } // namespace XmlGuard

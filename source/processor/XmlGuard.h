@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 //==============================================================================
 /** The framework's XML parser recurses once per nesting level, and expands entities it finds
     in a document type, so bytes from a host or a file can take the stack with a few kilobytes.
@@ -13,9 +15,16 @@ namespace XmlGuard
 constexpr int deepestNesting = 32;
 
 /** True when the text is in the plain form our files take and its elements nest no deeper
-    than `maxDepth`. Refused besides: comments, sections and document types (`<!`), entities
-    other than the predefined and numeric ones, and tags the parser would stop inside. Each
-    refusal is a case where the parser's reading could differ from this one's.
+    than `maxDepth`. Refused besides: comments, sections and document types (`<!`), processing
+    instructions but a declaration at the start (the parser loops for ever on one that text
+    follows), entities other than the predefined and numeric ones, and tags the parser would
+    stop inside. Each refusal is a case where the parser's reading could differ from this one's.
 */
 [[nodiscard]] bool isPlainAndShallow (const juce::String& text, int maxDepth = deepestNesting);
+
+/** The text of strictly valid UTF-8 bytes, or nothing: overlong forms, surrogates, values past
+    U+10FFFF and cut-off sequences are refused. The framework decodes malformed UTF-8 one way when
+    it makes a String and another when it parses bytes, so such text is never let near the parser.
+*/
+[[nodiscard]] std::optional<juce::String> strictUtf8 (const void* bytes, size_t length);
 } // namespace XmlGuard

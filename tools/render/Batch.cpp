@@ -16,7 +16,8 @@ std::vector<juce::File> outputsOf (const Batch& batch)
     for (const auto& input : batch.inputs)
     {
         const auto output = batch.folder.getChildFile (input.getFileNameWithoutExtension() + "." + batch.format);
-        const auto [earlier, isNew] = taken.emplace (output.getFileName().toLowerCase(), input);
+        // Where it lands, links followed: two names may lead to one file.
+        const auto [earlier, isNew] = taken.emplace (linkTarget (output).getFullPathName().toLowerCase(), input);
         if (! isNew)
             throw Failure { (earlier->second.getFileName() + " and " + input.getFileName() + " would both render to " +
                              output.getFullPathName() + "; rename one")
@@ -61,7 +62,7 @@ int run (const Batch& batch, const BatchEvents& events)
 
     // Headers only, for the total the progress is measured against.
     std::vector<bool> readable ((size_t) files, false);
-    for (int i = 0; i < files; ++i)
+    for (int i = 0; i < files && ! stopRequested(); ++i)
     {
         try
         {
@@ -74,6 +75,13 @@ int run (const Batch& batch, const BatchEvents& events)
         {
             fail (failure);
         }
+    }
+
+    if (stopRequested())
+    {
+        if (events.problem)
+            events.problem ("interrupted; nothing was written");
+        return interrupted;
     }
 
     std::atomic<int> next { 0 };

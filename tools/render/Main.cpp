@@ -444,6 +444,8 @@ int run (const juce::StringArray& args)
 
     if (options.snapshot != juce::File())
     {
+        if (orvalis::render::sameFile (options.state, options.snapshot))
+            fail ("the picture must not replace the saved state given to --state; choose another name");
         if (options.snapshot.getFileExtension().toLowerCase() != ".png")
             fail ("cannot write " + options.snapshot.getFileName() + ": a picture's name must end in .png");
         orvalis::render::writePng (options.snapshot, orvalis::render::panelSnapshot (options.settings, options.scale));
@@ -466,6 +468,10 @@ int run (const juce::StringArray& args)
         fail ("the spectrogram must not replace the input or the output");
     if (options.spectrogram != juce::File() && options.spectrogram.getFileExtension().toLowerCase() != ".png")
         fail ("cannot write " + options.spectrogram.getFileName() + ": a picture's name must end in .png");
+    // Before the render, not after it: a folder or a write-protected file in the way.
+    (void) orvalis::render::writableTarget (options.output);
+    if (options.spectrogram != juce::File())
+        (void) orvalis::render::writableTarget (options.spectrogram);
 
     std::unique_ptr<orvalis::render::AudioSource> source;
     if (options.demo)
@@ -499,14 +505,27 @@ extern "C" {
 static void stopRendering (int) { orvalis::render::requestStop(); }
 }
 
+/** Stops the render on this signal, unless it was to be ignored, as nohup asks of a hang-up. */
+static void stopOn (int signal)
+{
+#if ! JUCE_WINDOWS
+    struct sigaction current
+    {
+    };
+    if (sigaction (signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+        return;
+#endif
+    std::signal (signal, stopRendering);
+}
+
 int main (int argc, char* argv[])
 {
     // Ctrl-C or a kill ends the render at its next block, through the same clean-up as any failure.
-    std::signal (SIGINT, stopRendering);
-    std::signal (SIGTERM, stopRendering);
+    stopOn (SIGINT);
+    stopOn (SIGTERM);
 #ifdef SIGHUP
-    std::signal (SIGHUP, stopRendering); // a closed terminal or ssh session
-    std::signal (SIGQUIT, stopRendering);
+    stopOn (SIGHUP); // a closed terminal or ssh session
+    stopOn (SIGQUIT);
 #endif
 
     juce::ScopedJuceInitialiser_GUI juce; // fonts for the spectrogram's labels

@@ -19,6 +19,8 @@ namespace orvalis::render
 {
 namespace
 {
+std::atomic<bool> stopping { false }; // set from a signal handler
+
 /** A host's transport that moves on by each block it hands out. */
 class SimulatedPlayHead final : public juce::AudioPlayHead
 {
@@ -192,7 +194,7 @@ DecoderCheck checkOggVorbis (const juce::File& file)
         float** pcm = nullptr;
         int section = 0;
         const auto count = ov_read_float (&vorbis, &pcm, 4096, &section);
-        if (count == 0)
+        if (count == 0 || stopping.load (std::memory_order_relaxed))
             break;
         if (count < 0)
             check.failed(); // a hole or a bad link; the next read goes on past it
@@ -215,7 +217,8 @@ DecoderCheck checkFlac (const juce::File& file)
     const auto onFrame = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const*,
                              void* data) {
         static_cast<DecoderCheck*> (data)->decoded (frame->header.blocksize);
-        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+        return stopping.load (std::memory_order_relaxed) ? FLAC__STREAM_DECODER_WRITE_STATUS_ABORT
+                                                         : FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     };
     const auto onError = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data) {
         static_cast<DecoderCheck*> (data)->failed();
@@ -231,23 +234,39 @@ DecoderCheck checkFlac (const juce::File& file)
 #endif
 
 /** Forwards to a stream the writer must not own, so the file's status can be read after the
-    writer has finished its header.
+    writer has finished its header; and remembers what the file stream does not report: a write or
+    a seek that failed, and how far the file must reach.
 */
 class Unowned final : public juce::OutputStream
 {
 public:
-    explicit Unowned (juce::OutputStream& targetToUse)
-        : target (targetToUse)
+    Unowned (juce::OutputStream& targetToUse, bool& failedFlag, juce::int64& endToReach)
+        : target (targetToUse),
+          failed (failedFlag),
+          end (endToReach)
     {
     }
 
     void flush() override { target.flush(); }
-    bool setPosition (juce::int64 newPosition) override { return target.setPosition (newPosition); }
+    bool setPosition (juce::int64 newPosition) override { return noted (target.setPosition (newPosition)); }
     juce::int64 getPosition() override { return target.getPosition(); }
-    bool write (const void* data, size_t numBytes) override { return target.write (data, numBytes); }
+    bool write (const void* data, size_t numBytes) override
+    {
+        const bool written = noted (target.write (data, numBytes));
+        end = std::max (end, target.getPosition());
+        return written;
+    }
 
 private:
+    bool noted (bool succeeded)
+    {
+        failed = failed || ! succeeded;
+        return succeeded;
+    }
+
     juce::OutputStream& target;
+    bool& failed;
+    juce::int64& end;
 };
 
 std::unique_ptr<juce::AudioFormat> formatFor (const juce::File& target)
@@ -353,7 +372,6 @@ juce::MemoryBlock encodePng (const juce::File& target, const juce::Image& image)
     return encoded.getMemoryBlock();
 }
 
-std::atomic<bool> stopping { false };
 } // namespace
 
 //==============================================================================
@@ -396,6 +414,8 @@ FileSource::FileSource (const juce::File& fileToRead)
     if (reader->getFormatName().containsIgnoreCase ("Ogg"))
         check = checkOggVorbis (file);
 #endif
+    if (stopping.load (std::memory_order_relaxed))
+        throw Failure { "interrupted; nothing was written", interrupted };
     if (check.has_value())
     {
         if (check->damaged)
@@ -462,7 +482,7 @@ FileSink::FileSink (const juce::File& targetFile, double sampleRate, int numChan
         fail ("the folder is not writable");
 
     // A format that cannot make the writer leaves the stream with its caller.
-    auto stream = std::make_unique<Unowned> (*file);
+    auto stream = std::make_unique<Unowned> (*file, writeFailed, endToReach);
     writer.reset (format->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bits, {}, 0));
     if (writer != nullptr)
         stream.release();
@@ -490,7 +510,7 @@ void FileSink::write (const juce::AudioBuffer<float>& block, int start, int coun
                 }
 
     const bool encoded = writer->writeFromAudioSampleBuffer (block, start, count);
-    if (file->getStatus().failed())
+    if (file->getStatus().failed() || writeFailed)
         fail (whyWritingFailed (target, file->getStatus()));
     if (! encoded)
         fail (target.getParentDirectory().getBytesFreeOnVolume() < 1024 * 1024 ? "no space left on the device"
@@ -501,9 +521,13 @@ void FileSink::commit()
 {
     writer.reset();
     file->flush();
-    if (file->getStatus().failed())
+    if (file->getStatus().failed() || writeFailed)
         fail (whyWritingFailed (target, file->getStatus()));
     file.reset();
+    // The stream drops a short write made while the writer seeks back to its header; the size
+    // on disk shows it.
+    if (temporary->getFile().getSize() < endToReach)
+        fail (whyWritingFailed (target, juce::Result::ok()));
     commitTemporary (*temporary, target);
 }
 
@@ -516,22 +540,37 @@ juce::String FileSink::clippingWarning() const
            " dBFS; lower --set outVol, or write 32-bit float WAV, which keeps them";
 }
 
+juce::File linkTarget (const juce::File& target)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    // Each folder as the file system resolves it, so a link's ".." climbs out of where it really is.
+    const auto realFolder = [&error] (const fs::path& folder) {
+        const auto real = fs::weakly_canonical (folder, error);
+        return error ? folder : real;
+    };
+
+    fs::path path (target.getFullPathName().toStdString());
+    for (int hops = 0; hops < 40 && fs::is_symlink (path, error); ++hops)
+    {
+        const auto next = fs::read_symlink (path, error);
+        path = next.is_absolute() ? next : realFolder (path.parent_path()) / next;
+    }
+    if (fs::is_symlink (path, error))
+        return target; // round in a circle
+    return juce::File ((realFolder (path.parent_path()) / path.filename()).lexically_normal().string());
+}
+
 juce::File writableTarget (const juce::File& target)
 {
     namespace fs = std::filesystem;
     std::error_code error;
 
     // A link is written through, to the file it names, even one that does not exist yet.
-    fs::path path (target.getFullPathName().toStdString());
-    for (int hops = 0; hops < 40 && fs::is_symlink (path, error); ++hops)
-    {
-        const auto next = fs::read_symlink (path, error);
-        path = next.is_absolute() ? next : path.parent_path() / next;
-    }
+    const auto resolved = linkTarget (target);
+    const fs::path path (resolved.getFullPathName().toStdString());
     if (fs::is_symlink (path, error))
         cannotWrite (target, "the link leads round in a circle");
-    const juce::File resolved (path.lexically_normal().string());
-
     if (resolved.isDirectory())
         cannotWrite (target, "is a directory");
     if (! resolved.getParentDirectory().isDirectory())
@@ -546,11 +585,14 @@ juce::File writableTarget (const juce::File& target)
 
 bool sameFile (const juce::File& a, const juce::File& b)
 {
+    if (a == juce::File() || b == juce::File())
+        return false;
     std::error_code error;
     const std::filesystem::path pa (a.getFullPathName().toStdString()), pb (b.getFullPathName().toStdString());
     if (std::filesystem::exists (pa, error) && std::filesystem::exists (pb, error))
         return std::filesystem::equivalent (pa, pb, error);
-    return a == b;
+    // One still to be written: where each write would land, links and all.
+    return linkTarget (a) == linkTarget (b);
 }
 
 void writePng (const juce::File& target, const juce::Image& image)
@@ -559,6 +601,8 @@ void writePng (const juce::File& target, const juce::Image& image)
 }
 
 void requestStop() noexcept { stopping = true; }
+
+bool stopRequested() noexcept { return stopping.load (std::memory_order_relaxed); }
 
 //==============================================================================
 juce::int64 outputLength (const AudioSource& source, const Settings& settings)

@@ -110,6 +110,8 @@ private:
 
     juce::File target;
     bool integerSamples;
+    bool writeFailed = false;
+    juce::int64 endToReach = 0;
     juce::int64 clipped = 0;
     float peak = 0.0f;
     std::unique_ptr<juce::TemporaryFile> temporary;
@@ -117,12 +119,19 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
 };
 
+/** Where a write to `target` lands: its links followed as the file system follows them, and its
+    folder's real path. A link that leads round in a circle gives the target itself.
+*/
+[[nodiscard]] juce::File linkTarget (const juce::File& target);
+
 /** The file a write to `target` lands in: a link's own target. Throws Failure (unwritable) for
     a folder, a missing folder or a write-protected file.
 */
 [[nodiscard]] juce::File writableTarget (const juce::File& target);
 
-/** True when both names lead to one file, through links and relative paths alike. */
+/** True when both names lead to one file, through links and relative paths alike, also when a
+    file is still to be written. False when either is empty.
+*/
 [[nodiscard]] bool sameFile (const juce::File& a, const juce::File& b);
 
 /** Writes a PNG through a temporary file beside the target. */
@@ -135,6 +144,9 @@ void checkLayout (const AudioSource& source, const Settings& settings, const juc
     from a signal handler.
 */
 void requestStop() noexcept;
+
+/** True once requestStop() was called. */
+[[nodiscard]] bool stopRequested() noexcept;
 
 /** Frames processed so far. */
 using Progress = std::function<void (juce::int64 framesDone)>;
