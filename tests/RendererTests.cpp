@@ -448,6 +448,30 @@ TEST_F (Renderer, NothingIsReplacedThatWasNotAskedFor)
     EXPECT_EQ (result.exitCode, 2);
     EXPECT_EQ (contents (folder.getChildFile ("target.wav")), targetBefore);
 
+    // Links still to be written are followed too: a picture that leads to the output, or a link
+    // whose ".." climbs out of a linked folder to land beside it, not on the input.
+    fs::create_symlink ("later.wav", path ("picture.png").toStdString());
+    result = run ({ "--quiet", "--spectrogram", path ("picture.png"), input, path ("later.wav") });
+    EXPECT_EQ (result.exitCode, 2) << result.output;
+    EXPECT_FALSE (folder.getChildFile ("later.wav").exists());
+    ASSERT_TRUE (folder.getChildFile ("elsewhere/renders").createDirectory());
+    fs::create_symlink (path ("elsewhere/renders").toStdString(), path ("renders").toStdString());
+    fs::create_symlink ("../in.wav", path ("renders/latest.wav").toStdString());
+    const auto inputBefore = contents (juce::File (input));
+    ASSERT_EQ (run ({ "--quiet", input, path ("renders/latest.wav") }).exitCode, 0);
+    EXPECT_EQ (contents (juce::File (input)), inputBefore);
+    EXPECT_TRUE (folder.getChildFile ("elsewhere/in.wav").existsAsFile());
+
+    // Two batch outputs that one link makes the same file.
+    ASSERT_TRUE (folder.getChildFile ("batch").createDirectory());
+    fs::create_symlink ("a.wav", path ("batch/b.wav").toStdString());
+    ASSERT_TRUE (juce::File (input).copyFileTo (folder.getChildFile ("a.flac")));
+    ASSERT_TRUE (juce::File (input).copyFileTo (folder.getChildFile ("b.flac")));
+    result = run ({ "--quiet", "--out-dir", path ("batch"), path ("a.flac"), path ("b.flac") });
+    EXPECT_EQ (result.exitCode, 2) << result.output;
+    EXPECT_TRUE (result.output.contains ("would both render")) << result.output;
+    EXPECT_FALSE (folder.getChildFile ("batch/a.wav").exists());
+
     // A name the file system takes is not refused for its hidden temporary file.
     const auto longName = juce::String::repeatedString ("a", 246) + ".wav";
     EXPECT_EQ (run ({ "--quiet", input, path (longName) }).exitCode, 0);
@@ -494,6 +518,8 @@ TEST_F (Renderer, AFileThatDoesNotFitLeavesTheOldOneAsItWas)
 TEST_F (Renderer, TheProgressBarEndsItsLineBeforeWhatFollows)
 {
     // The bar shows only on a terminal: `script` gives the renderer one.
+    if (std::system ("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no script(1) to give the renderer a terminal";
     const auto input = writeWav ("in.wav", noise (2, 48000, 9), 48000.0);
     const auto command = "script -qec \"'" + juce::String (ORVALIS_RENDER_PATH) + "' --tail 6 '" + input + "' '" +
                          path ("out.wav") + "'\" /dev/null >'" + path ("typescript.txt") + "'";
@@ -686,4 +712,45 @@ TEST_F (Renderer, AFullDiskIsNamedAndKeepsWhatWasThere)
         EXPECT_EQ (kept.loadFileAsString(), "an earlier render");
         EXPECT_FALSE (disk.getChildFile ("panel.png").exists());
     }
+}
+
+TEST_F (Renderer, AWriteCutShortAtTheVeryEndIsNoSuccess)
+{
+    // The encoder's last bytes go out while it seeks back to its header. A file size limit that
+    // falls inside that last write cuts it short.
+    const auto renderer = "'" + juce::String (ORVALIS_RENDER_PATH) + "' --quiet ";
+    writeWav ("probe.wav", noise (2, 1000, 3), 48000.0);
+    ASSERT_EQ (run ({ "--quiet", path ("probe.wav"), path ("probe-out.wav") }).exitCode, 0);
+    const auto header = folder.getChildFile ("probe-out.wav").getSize() - 1000 * 8;
+
+    // Frames that leave 8 KB for the last write; the limit lets 4 KB of it through.
+    constexpr juce::int64 buffer = 16384;
+    auto frames = (juce::int64) 40000;
+    while ((header + frames * 8) % buffer != buffer / 2)
+        ++frames;
+    const auto size = header + frames * 8;
+    const auto limit = size - buffer / 4;
+    writeWav ("in.wav", noise (2, (int) frames, 4), 48000.0);
+
+    const auto out = folder.getChildFile ("out.wav");
+    ASSERT_TRUE (out.replaceWithText ("an earlier render"));
+    const auto command = "trap '' XFSZ; ulimit -f " + juce::String (limit / 512) + "; exec " + renderer + "'" +
+                         path ("in.wav") + "' '" + out.getFullPathName() + "' 2>'" + path ("err.txt") + "'";
+    ASSERT_EQ (limit % 512, 0);
+    EXPECT_EQ (WEXITSTATUS (std::system (command.toRawUTF8())), 4);
+    EXPECT_EQ (out.loadFileAsString(), "an earlier render");
+    EXPECT_EQ (toolLines (folder.getChildFile ("err.txt").loadFileAsString()).size(), 1);
+}
+
+TEST_F (Renderer, AHangUpThatNohupIgnoresDoesNotStopIt)
+{
+    // The hang-up comes once the render is under way: its temporary file is there.
+    const auto input = writeWav ("in.wav", noise (2, 48000 * 60, 3), 48000.0);
+    const auto command = "trap '' HUP; '" + juce::String (ORVALIS_RENDER_PATH) +
+                         "' --quiet --program 'Feedback Scream' '" + input + "' '" + path ("out.wav") +
+                         "' >/dev/null 2>&1 & pid=$!; i=0; while ! ls -a '" + folder.getFullPathName() +
+                         "' | grep -q '^[.]orvalis-' && [ $i -lt 60000 ]; do sleep 0.01; " +
+                         "i=$((i+1)); done; kill -HUP $pid && wait $pid";
+    EXPECT_EQ (WEXITSTATUS (std::system (command.toRawUTF8())), 0);
+    EXPECT_EQ (read (path ("out.wav")).getNumSamples(), 48000 * 60);
 }

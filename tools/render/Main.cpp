@@ -468,10 +468,6 @@ int run (const juce::StringArray& args)
         fail ("the spectrogram must not replace the input or the output");
     if (options.spectrogram != juce::File() && options.spectrogram.getFileExtension().toLowerCase() != ".png")
         fail ("cannot write " + options.spectrogram.getFileName() + ": a picture's name must end in .png");
-    // Before the render, not after it: a folder or a write-protected file in the way.
-    (void) orvalis::render::writableTarget (options.output);
-    if (options.spectrogram != juce::File())
-        (void) orvalis::render::writableTarget (options.spectrogram);
 
     std::unique_ptr<orvalis::render::AudioSource> source;
     if (options.demo)
@@ -485,6 +481,10 @@ int run (const juce::StringArray& args)
     }
 
     orvalis::render::checkLayout (*source, options.settings, options.demo ? "the demo" : options.input.getFileName());
+    // Before the render, not after it: a folder or a write-protected file in the way.
+    (void) orvalis::render::writableTarget (options.output);
+    if (options.spectrogram != juce::File())
+        (void) orvalis::render::writableTarget (options.spectrogram);
     const auto total = orvalis::render::outputLength (*source, options.settings);
     ProgressBar progress (forPerson (options) && total > (juce::int64) (5.0 * source->sampleRate()));
     const auto warning =
