@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 namespace orvalis::render
 {
@@ -307,11 +308,14 @@ juce::String whyWritingFailed (const juce::File& target, const juce::Result& sta
 */
 juce::File temporaryBeside (const juce::File& target)
 {
-    auto& random = juce::Random::getSystemRandom();
+    // A generator per thread, as a batch's jobs name their files at once, and a serial number,
+    // so that no two jobs of this run ever pick one name.
+    thread_local juce::Random random (((juce::int64) std::random_device {}() << 32) ^ std::random_device {}());
+    static std::atomic<juce::uint32> serial { 0 };
     for (;;)
     {
-        const auto candidate =
-            target.getSiblingFile (".orvalis-" + juce::String::toHexString (random.nextInt64()) + ".tmp");
+        const auto candidate = target.getSiblingFile (".orvalis-" + juce::String::toHexString ((int) ++serial) + "-" +
+                                                      juce::String::toHexString (random.nextInt64()) + ".tmp");
         if (! candidate.exists())
             return candidate;
     }
