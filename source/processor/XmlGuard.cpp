@@ -149,11 +149,9 @@ bool isPlainAndShallow (const juce::String& text, int maxDepth)
             continue;
         }
 
+        // Comments, sections, document types and instructions: none in a file of ours.
         const auto next = p[1];
-        if (next == '!')
-            return false;
-
-        if (next == '?')
+        if (next == '!' || next == '?')
             return false;
 
         if (next == '/')
@@ -177,6 +175,7 @@ bool isPlainAndShallow (const juce::String& text, int maxDepth)
             --depth;
     }
 }
+
 std::optional<juce::String> strictUtf8 (const void* bytes, size_t length)
 {
     const auto* text = static_cast<const unsigned char*> (bytes);

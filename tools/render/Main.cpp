@@ -463,7 +463,7 @@ int run (const juce::StringArray& args)
                                           orvalis::render::sameFile (options.state, options.spectrogram)))
         fail ("the output must not replace the saved state given to --state; choose another name");
     if (options.spectrogram != juce::File() &&
-        (options.spectrogram == options.output || orvalis::render::sameFile (options.spectrogram, options.output) ||
+        (orvalis::render::sameFile (options.spectrogram, options.output) ||
          (! options.demo && orvalis::render::sameFile (options.spectrogram, options.input))))
         fail ("the spectrogram must not replace the input or the output");
     if (options.spectrogram != juce::File() && options.spectrogram.getFileExtension().toLowerCase() != ".png")

@@ -77,54 +77,28 @@ std::optional<juce::int64> framesPresent (juce::AudioFormatManager& formats, con
     return std::nullopt;
 }
 
-/** Why no reader takes the file: a sample format the framework's WAV reader does not decode,
-    named from the header, or none of the formats at all.
+/** What a RIFF WAV header says of its samples, and what is wrong with it that the framework's
+    reader would take and then read as silence or as nothing: sample sizes that do not fill their
+    bytes, a `data` chunk that is missing or comes before `fmt `, or a chunk that runs past the file.
 */
-juce::String whyUnreadable (const juce::File& file)
+struct WavHeader
 {
-    juce::MemoryBlock head;
-    if (juce::FileInputStream stream (file); stream.openedOk())
-        stream.readIntoMemoryBlock (head, 4096);
+    bool isWav = false;
+    int formatTag = 0; // an extensible header's sub-format
+    int bits = 0;
+    juce::String fault;
+};
 
-    const auto* bytes = static_cast<const unsigned char*> (head.getData());
-    const auto size = head.getSize();
-    if (size >= 12 && std::memcmp (bytes, "RIFF", 4) == 0 && std::memcmp (bytes + 8, "WAVE", 4) == 0)
-    {
-        for (size_t chunk = 12; chunk + 8 <= size;)
-        {
-            const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + chunk + 4);
-            if (std::memcmp (bytes + chunk, "fmt ", 4) == 0 && chunk + 24 <= size)
-            {
-                auto tag = juce::ByteOrder::littleEndianShort (bytes + chunk + 8);
-                const auto bits = juce::ByteOrder::littleEndianShort (bytes + chunk + 22);
-                if (tag == 0xfffe && chunk + 34 <= size) // extensible: the sub-format's first two bytes
-                    tag = juce::ByteOrder::littleEndianShort (bytes + chunk + 32);
-                if (tag == 3)
-                    return "unsupported sample format: " + juce::String (bits) + "-bit float";
-                if (tag != 1)
-                    return "unsupported sample format: WAV format tag " + juce::String (tag);
-                return "a WAV file whose header cannot be read";
-            }
-            if (length > size)
-                break;
-            chunk += 8 + length + (length & 1);
-        }
-    }
-    return "not a WAV, FLAC, AIFF or Ogg Vorbis file";
-}
-
-/** What is wrong with a RIFF WAV header that the framework's reader would take and then read as
-    silence or as nothing, or "" for a sound one: sample sizes that do not fill their bytes, a
-    `data` chunk that is missing or comes before `fmt `, or a chunk that runs past the file.
-*/
-juce::String wavHeaderFault (const juce::File& file)
+WavHeader readWavHeader (const juce::File& file)
 {
+    WavHeader wav;
     juce::FileInputStream stream (file);
     char riff[12] {};
     if (! stream.openedOk() || stream.read (riff, 12) != 12 || std::memcmp (riff, "RIFF", 4) != 0 ||
         std::memcmp (riff + 8, "WAVE", 4) != 0)
-        return {};
+        return wav;
 
+    wav.isWav = true;
     bool sawFormat = false;
     const auto size = stream.getTotalLength();
     for (juce::int64 chunk = 12; chunk + 8 <= size;)
@@ -136,28 +110,57 @@ juce::String wavHeaderFault (const juce::File& file)
         const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (header + 4);
 
         if (std::memcmp (header, "data", 4) == 0)
-            return sawFormat ? juce::String()
-                             : juce::String ("a damaged WAV header: the audio comes before its format");
+        {
+            if (! sawFormat)
+                wav.fault = "a damaged WAV header: the audio comes before its format";
+            return wav;
+        }
 
         if (chunk + 8 + length > size)
-            return "a damaged WAV header: its " + juce::String (header, 4).trim() +
-                   " chunk runs past the end of the file";
+        {
+            wav.fault =
+                "a damaged WAV header: its " + juce::String (header, 4).trim() + " chunk runs past the end of the file";
+            return wav;
+        }
 
         if (std::memcmp (header, "fmt ", 4) == 0)
         {
             sawFormat = true;
-            char format[16] {};
-            if (length < 16 || stream.read (format, 16) != 16)
-                return "a damaged WAV header: its format chunk is too short";
-            const auto tag = juce::ByteOrder::littleEndianShort (format);
-            const auto bits = juce::ByteOrder::littleEndianShort (format + 14);
-            if (tag == 1 && bits % 8 != 0)
-                return "unsupported sample format: " + juce::String (bits) + "-bit samples in " +
-                       juce::String ((bits + 7) / 8 * 8) + "-bit containers";
+            char format[26] {};
+            if (length < 16 || stream.read (format, (int) std::min<juce::int64> (length, 26)) < 16)
+            {
+                wav.fault = "a damaged WAV header: its format chunk is too short";
+                return wav;
+            }
+            wav.formatTag = juce::ByteOrder::littleEndianShort (format);
+            wav.bits = juce::ByteOrder::littleEndianShort (format + 14);
+            if (wav.formatTag == 0xfffe && length >= 26)
+                wav.formatTag = juce::ByteOrder::littleEndianShort (format + 24);
+            if (wav.formatTag == 1 && wav.bits % 8 != 0)
+            {
+                wav.fault = "unsupported sample format: " + juce::String (wav.bits) + "-bit samples in " +
+                            juce::String ((wav.bits + 7) / 8 * 8) + "-bit containers";
+                return wav;
+            }
         }
         chunk += 8 + length + (length & 1);
     }
-    return "no audio in the file: its WAV header has no data chunk";
+    wav.fault = "no audio in the file: its WAV header has no data chunk";
+    return wav;
+}
+
+/** Why no reader takes a file: a WAV sample format the framework does not decode, or none of
+    the formats at all.
+*/
+juce::String whyUnreadable (const WavHeader& wav)
+{
+    if (! wav.isWav)
+        return "not a WAV, FLAC, AIFF or Ogg Vorbis file";
+    if (wav.formatTag == 3)
+        return "unsupported sample format: " + juce::String (wav.bits) + "-bit float";
+    if (wav.formatTag != 1)
+        return "unsupported sample format: WAV format tag " + juce::String (wav.formatTag);
+    return "a WAV file whose header cannot be read";
 }
 
 /** What a codec's own decoder makes of a stream: the frames it decodes, and whether it lost its
@@ -390,15 +393,16 @@ FileSource::FileSource (const juce::File& fileToRead)
     auto stream = file.createInputStream();
     if (stream == nullptr)
         cannotRead (file, file.hasReadAccess() ? "the file cannot be opened" : "permission denied");
-    if (const auto fault = wavHeaderFault (file); fault.isNotEmpty())
-        cannotRead (file, fault);
+    const auto wav = readWavHeader (file);
+    if (wav.fault.isNotEmpty())
+        cannotRead (file, wav.fault);
 
     // By what the file holds, whatever its name says.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     reader.reset (formats.createReaderFor (std::move (stream)));
     if (reader == nullptr)
-        cannotRead (file, whyUnreadable (file));
+        cannotRead (file, whyUnreadable (wav));
     if (reader->numChannels < 1 || reader->numChannels > 2)
         cannotRead (file, juce::String (reader->numChannels) + " channels; the effect takes mono or stereo");
     if (! (reader->sampleRate >= lowestSampleRate && reader->sampleRate <= highestSampleRate))
