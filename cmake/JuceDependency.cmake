@@ -24,12 +24,105 @@ set(ORVALIS_JUCE_DEFINITIONS
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0)
 
-set(ORVALIS_JUCE_MODULES
-    juce::juce_audio_utils
-    juce::juce_audio_processors
-    juce::juce_audio_formats
-    juce::juce_dsp
-    juce::juce_gui_extra)
+# The modules Orvalis uses, and the framework built from them once per build tree for every target:
+# a target that links a module's CMake target compiles that module and every module it needs,
+# so the plug-in, the tests and the tools would each compile their own copy.
+set(ORVALIS_JUCE_MODULES juce_audio_utils juce_audio_processors juce_audio_formats juce_dsp juce_gui_extra)
+
+set(_modules)
+set(_pending ${ORVALIS_JUCE_MODULES})
+while(_pending)
+    list(POP_FRONT _pending _module)
+    if(_module IN_LIST _modules)
+        continue()
+    endif()
+    list(APPEND _modules ${_module})
+    get_target_property(_links ${_module} INTERFACE_LINK_LIBRARIES)
+    foreach(_link IN LISTS _links)
+        string(REGEX REPLACE "^juce::" "" _link "${_link}")
+        if(TARGET ${_link})
+            get_target_property(_path ${_link} INTERFACE_JUCE_MODULE_PATH)
+            if(_path)
+                list(APPEND _pending ${_link})
+            endif()
+        endif()
+    endforeach()
+endwhile()
+
+# Every TU that includes a framework header sees the same module list and settings.
+add_library(orvalis_juce_headers INTERFACE)
+# Modal loops only become possible: the tests pump the message loop with runDispatchLoopUntil, and
+# the plug-in, compiled against the same build of the framework, never starts one.
+target_compile_definitions(orvalis_juce_headers INTERFACE ${ORVALIS_JUCE_DEFINITIONS} JUCE_MODAL_LOOPS_PERMITTED=1)
+target_link_libraries(orvalis_juce_headers INTERFACE juce::juce_recommended_config_flags)
+foreach(_property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+    set(_all)
+    foreach(_module IN LISTS _modules)
+        get_target_property(_values ${_module} INTERFACE_${_property})
+        if(_values)
+            list(APPEND _all ${_values})
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES _all)
+    set_property(TARGET orvalis_juce_headers APPEND PROPERTY INTERFACE_${_property} ${_all})
+endforeach()
+
+# A library of the given modules' own sources; their system libraries and SDK headers travel with
+# it. Hidden visibility, as the plug-in is built, so that two plug-ins in one host never share
+# symbols.
+function(orvalis_add_framework_library name)
+    add_library(${name} STATIC)
+    foreach(module IN LISTS ARGN)
+        get_target_property(sources ${module} INTERFACE_SOURCES)
+        target_sources(${name} PRIVATE ${sources})
+        get_target_property(links ${module} INTERFACE_LINK_LIBRARIES)
+        foreach(link IN LISTS links)
+            string(REGEX REPLACE "^juce::" "" bare "${link}")
+            if(TARGET ${bare})
+                get_target_property(path ${bare} INTERFACE_JUCE_MODULE_PATH)
+                if(path)
+                    continue()
+                endif()
+            endif()
+            target_link_libraries(${name} PUBLIC ${link})
+        endforeach()
+    endforeach()
+    target_link_libraries(${name} PUBLIC orvalis_juce_headers orvalis_system_libs)
+    # The JACK client and the accessibility tree are named after the product.
+    target_compile_definitions(${name} PRIVATE JucePlugin_Name="Orvalis")
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# Everything but the plug-in API compiles once. That API compiles twice: as the plug-in ships it,
+# and with the VST3 and LV2 hosting that the host-side tests and fuzzer load the plug-ins with.
+set(_hosted_modules)
+set(_shared_modules)
+foreach(_module IN LISTS _modules)
+    if(_module MATCHES "^juce_audio_(processors|utils)")
+        list(APPEND _hosted_modules ${_module})
+    else()
+        list(APPEND _shared_modules ${_module})
+    endif()
+endforeach()
+orvalis_add_framework_library(orvalis_framework ${_shared_modules})
+orvalis_add_framework_library(orvalis_framework_plugin_api ${_hosted_modules})
+target_link_libraries(orvalis_framework_plugin_api PUBLIC orvalis_framework)
+orvalis_add_framework_library(orvalis_framework_hosting ${_hosted_modules})
+target_link_libraries(orvalis_framework_hosting PUBLIC orvalis_framework)
+target_compile_definitions(orvalis_framework_hosting PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+
+unset(_modules)
+unset(_pending)
+unset(_module)
+unset(_links)
+unset(_link)
+unset(_path)
+unset(_values)
+unset(_all)
+unset(_property)
+unset(_hosted_modules)
+unset(_shared_modules)
 
 # Bit-exact single-precision maths wherever the compiler could fuse or reorder.
 add_library(orvalis_warnings INTERFACE)
@@ -38,36 +131,11 @@ if(NOT MSVC)
     target_compile_options(orvalis_warnings INTERFACE -ffp-contract=off)
 endif()
 
-# Warnings in our own sources stop the build. The framework's sources, which the plug-in target
-# compiles beside ours, are left to warn.
-function(orvalis_warnings_as_errors)
-    if(NOT ORVALIS_WERROR)
-        return()
-    endif()
-    if(MSVC)
-        set(flag /WX)
-    else()
-        set(flag -Werror)
-    endif()
-    foreach(target IN LISTS ARGN)
-        if(NOT TARGET ${target})
-            continue()
-        endif()
-        get_target_property(sources ${target} SOURCES)
-        get_target_property(directory ${target} SOURCE_DIR)
-        foreach(source IN LISTS sources)
-            get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${directory}")
-            if(NOT path MATCHES "^${PROJECT_SOURCE_DIR}/(source|tests|tools|bench)/")
-                continue()
-            endif()
-            # Targets in one folder share their sources' properties: the engine and the plug-in.
-            get_property(options SOURCE "${path}" TARGET_DIRECTORY ${target} PROPERTY COMPILE_OPTIONS)
-            if(NOT flag IN_LIST options)
-                set_property(SOURCE "${path}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS ${flag})
-            endif()
-        endforeach()
-    endforeach()
-endfunction()
+# Warnings in our own sources stop the build: every target of ours links this, and no framework
+# source is compiled in a target of ours.
+if(ORVALIS_WERROR)
+    target_compile_options(orvalis_warnings INTERFACE $<IF:$<CXX_COMPILER_ID:MSVC>,/WX,-Werror>)
+endif()
 
 # The engine's four-voice lanes: header-only, SSE2 on x86-64 and NEON on 64-bit ARM.
 # Only its headers are taken: Debian's package names an xtl target it does not depend on.

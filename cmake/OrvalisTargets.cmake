@@ -1,25 +1,29 @@
-set(ORVALIS_ENGINE_SOURCES
+# The layers, each a library that links only the one below it: the DSP (the engine's records,
+# its vector, reference and clean paths and their maths; no panel, no windowing), the processor
+# (parameters, programs and state), and the panel.
+add_library(orvalis_dsp STATIC
     ${PROJECT_SOURCE_DIR}/source/processor/BatchMaths.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/CleanColour.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/PhaserEngine.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/ProgramsAndState.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/XmlGuard.cpp
-    ${PROJECT_SOURCE_DIR}/source/editor/DeckLookAndFeel.cpp
-    ${PROJECT_SOURCE_DIR}/source/editor/Indicators.cpp
-    ${PROJECT_SOURCE_DIR}/source/editor/PanelSwitches.cpp
-    ${PROJECT_SOURCE_DIR}/source/editor/ArtworkHelpers.cpp
-    ${PROJECT_SOURCE_DIR}/source/editor/PanelArtwork.cpp
-    ${PROJECT_SOURCE_DIR}/source/editor/PluginEditor.cpp
-    ${PROJECT_SOURCE_DIR}/source/editor/UserSettings.cpp)
+    ${PROJECT_SOURCE_DIR}/source/processor/PhaserEngine.cpp)
 if(ORVALIS_AVX2_MATHS)
     set(ORVALIS_AVX2_SOURCE ${PROJECT_SOURCE_DIR}/source/processor/BatchMathsAvx2.cpp)
-    list(APPEND ORVALIS_ENGINE_SOURCES ${ORVALIS_AVX2_SOURCE})
+    target_sources(orvalis_dsp PRIVATE ${ORVALIS_AVX2_SOURCE})
     set_property(SOURCE ${ORVALIS_AVX2_SOURCE} APPEND PROPERTY COMPILE_OPTIONS -mavx2 -ffp-contract=off)
 endif()
+target_include_directories(orvalis_dsp PUBLIC ${PROJECT_SOURCE_DIR}/source)
+target_link_libraries(orvalis_dsp PUBLIC orvalis_framework orvalis_vector PRIVATE orvalis_warnings)
 
-# The panel's typeface, fetched and checked by scripts/fetch-fonts.sh.
+# The processor is linked with one build of the framework's plug-in API, chosen by whatever links
+# it: orvalis_framework_plugin_api, or orvalis_framework_hosting where plug-ins are loaded too.
+add_library(orvalis_processor STATIC
+    ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/ProgramsAndState.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/XmlGuard.cpp)
+target_link_libraries(orvalis_processor PUBLIC orvalis_dsp PRIVATE orvalis_warnings)
+
+# The panel's typeface, fetched and checked by scripts/fetch-fonts.sh, built in as data. The list
+# of inputs is rewritten only when it changes, so an unchanged tree regenerates nothing.
 set(ORVALIS_FONT_DIR ${PROJECT_SOURCE_DIR}/resources/fonts)
 set(ORVALIS_FONTS ${ORVALIS_FONT_DIR}/SyncopateRegular.ttf ${ORVALIS_FONT_DIR}/SyncopateBold.ttf)
 foreach(font IN LISTS ORVALIS_FONTS)
@@ -27,29 +31,37 @@ foreach(font IN LISTS ORVALIS_FONTS)
         message(FATAL_ERROR "${font} is missing: run scripts/fetch-fonts.sh (scripts/setup.sh does).")
     endif()
 endforeach()
-juce_add_binary_data(OrvalisFonts HEADER_NAME BinaryData.h NAMESPACE BinaryData SOURCES ${ORVALIS_FONTS})
-set_target_properties(OrvalisFonts PROPERTIES POSITION_INDEPENDENT_CODE ON)
+set(ORVALIS_FONT_DATA_DIR "${CMAKE_BINARY_DIR}/fonts")
+list(JOIN ORVALIS_FONTS "\n" ORVALIS_FONT_LIST)
+file(CONFIGURE OUTPUT "${ORVALIS_FONT_DATA_DIR}/inputs" CONTENT "${ORVALIS_FONT_LIST}\n")
+set(ORVALIS_FONT_DATA "${ORVALIS_FONT_DATA_DIR}/BinaryData.h")
+foreach(index RANGE 1 2)
+    list(APPEND ORVALIS_FONT_DATA "${ORVALIS_FONT_DATA_DIR}/BinaryData${index}.cpp")
+endforeach()
+add_custom_command(OUTPUT ${ORVALIS_FONT_DATA}
+    COMMAND juce::juceaide binarydata BinaryData BinaryData.h "${ORVALIS_FONT_DATA_DIR}" "${ORVALIS_FONT_DATA_DIR}/inputs"
+    DEPENDS "${ORVALIS_FONT_DATA_DIR}/inputs" ${ORVALIS_FONTS}
+    VERBATIM)
+add_library(OrvalisFonts STATIC ${ORVALIS_FONT_DATA})
+target_include_directories(OrvalisFonts INTERFACE "${ORVALIS_FONT_DATA_DIR}")
+target_link_libraries(OrvalisFonts PRIVATE orvalis_juce_headers)
+set_target_properties(OrvalisFonts PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden)
 
-# The framework compiled once for everything that is not the plug-in itself: tests, benchmarks
-# and tools. The plug-in compiles its own copy with the plug-in client's settings.
-add_library(orvalis_juce STATIC)
-target_link_libraries(orvalis_juce
-    PRIVATE ${ORVALIS_JUCE_MODULES}
-    PUBLIC juce::juce_recommended_config_flags orvalis_system_libs)
-target_compile_definitions(orvalis_juce PUBLIC ${ORVALIS_JUCE_DEFINITIONS}
-    JUCE_STANDALONE_APPLICATION=1 JUCE_MODAL_LOOPS_PERMITTED=1
-    # The host-side tests and fuzzer load the built plug-ins as a host would.
-    JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
-target_compile_definitions(orvalis_juce INTERFACE
-    $<TARGET_PROPERTY:orvalis_juce,COMPILE_DEFINITIONS>)
-target_include_directories(orvalis_juce INTERFACE
-    $<TARGET_PROPERTY:orvalis_juce,INCLUDE_DIRECTORIES>)
-set_target_properties(orvalis_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+add_library(orvalis_editor STATIC
+    ${PROJECT_SOURCE_DIR}/source/editor/ArtworkHelpers.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/DeckLookAndFeel.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/Indicators.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/PanelArtwork.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/PanelSwitches.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/PluginEditor.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/UserSettings.cpp)
+target_link_libraries(orvalis_editor PUBLIC orvalis_processor PRIVATE OrvalisFonts orvalis_warnings)
+# The processor opens its own panel (AudioProcessor::createEditor), so its users link the panel.
+target_link_libraries(orvalis_processor INTERFACE orvalis_editor)
 
-# The engine: processor, parameters, programs and state, without any plug-in client.
-add_library(OrvalisEngine STATIC ${ORVALIS_ENGINE_SOURCES})
-target_include_directories(OrvalisEngine PUBLIC ${PROJECT_SOURCE_DIR}/source)
-target_link_libraries(OrvalisEngine PUBLIC orvalis_juce OrvalisFonts orvalis_vector PRIVATE orvalis_warnings)
+# Into the plug-in's shared library: no symbol of ours visible outside it.
+set_target_properties(orvalis_dsp orvalis_processor orvalis_editor PROPERTIES POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 # The renderer recognises the plug-in's VST3 presets by these.
 set(ORVALIS_MANUFACTURER_CODE Hlwm)
@@ -73,14 +85,12 @@ juce_add_plugin(Orvalis
 
 orvalis_use_patched_plugin_client(Orvalis Orvalis_VST3 Orvalis_LV2 Orvalis_Standalone)
 
-target_sources(Orvalis PRIVATE ${ORVALIS_ENGINE_SOURCES})
-target_include_directories(Orvalis PRIVATE ${PROJECT_SOURCE_DIR}/source)
-target_compile_definitions(Orvalis PUBLIC ${ORVALIS_JUCE_DEFINITIONS}
+# The plug-in's shared code compiles nothing of ours nor of the framework's modules: it links the
+# libraries above, which the tests and tools link too.
+target_compile_definitions(Orvalis PUBLIC
     # Debian's JUCE 7.0.5 drops the LV2URI argument and writes the bare product name otherwise.
     JucePlugin_LV2URI="urn:hollowmere:orvalis")
-target_link_libraries(Orvalis
-    PRIVATE ${ORVALIS_JUCE_MODULES} OrvalisFonts orvalis_warnings orvalis_vector
-    PUBLIC juce::juce_recommended_config_flags orvalis_system_libs)
+target_link_libraries(Orvalis PUBLIC orvalis_editor orvalis_framework_plugin_api)
 
 set(ORVALIS_ARTEFACTS "${CMAKE_BINARY_DIR}/Orvalis_artefacts/$<CONFIG>")
 

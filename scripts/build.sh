@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Set-up, configure and build into build/ (reused between runs). Extra arguments go to CMake.
+# Set-up, configure and build everything into build/ (reused between runs). Extra arguments go
+# to CMake.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@"
+scripts/setup.sh --tests
+scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build build --parallel "$(nproc)"

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# The main job: set-up, build everything, render the built-in demo through a factory program,
-# and say where everything is.
+# The main job: set-up, build what the demo runs and the plug-ins, render the built-in demo
+# through a factory program, and say where everything is. The tests and benchmarks are built by
+# scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/build.sh
+scripts/setup.sh
+if [ -f build/CMakeCache.txt ]; then
+    scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release # keeps the tree's own choice of tests
+else
+    scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release -DORVALIS_BUILD_TESTS=OFF -DORVALIS_BUILD_BENCHMARKS=OFF
+fi
+cmake --build build --parallel "$(nproc)" --target orvalis-render Orvalis_VST3 Orvalis_LV2 Orvalis_Standalone
 
 mkdir -p out
 build/tools/orvalis-render --demo --program "Twin Orbit" --spectrogram out/demo-spectrogram.png out/demo.wav
@@ -17,4 +24,3 @@ echo "VST3 plug-in:       $PWD/$artefacts/VST3/Orvalis.vst3"
 echo "LV2 plug-in:        $PWD/$artefacts/LV2/Orvalis.lv2"
 echo "Stand-alone app:    $PWD/$artefacts/Standalone/Orvalis"
 echo "Renderer:           $PWD/build/tools/orvalis-render"
-echo "Benchmarks:         $PWD/build/bench/orvalis_bench"

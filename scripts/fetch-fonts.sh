@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fetches the panel's typeface from the npm registry and converts its WOFF faces to TrueType
+# Fetches the panel's typeface through npm and converts its WOFF faces to TrueType
 # for embedding. Pinned to one package version and checked byte for byte, so every machine
 # embeds the same fonts. Does nothing when the checked files are already there.
 set -euo pipefail
@@ -23,9 +23,10 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-echo "Fetching @fontsource/syncopate $version from the npm registry"
-curl -sSfL --retry 3 -o "$work/package.tgz" \
-    "https://registry.npmjs.org/@fontsource/syncopate/-/syncopate-$version.tgz"
+echo "Fetching @fontsource/syncopate $version through npm"
+# npm pack takes the package from whatever registry or mirror this machine is set up for.
+tarball=$(cd "$work" && npm pack --silent "@fontsource/syncopate@$version" | tail -n 1)
+mv "$work/$tarball" "$work/package.tgz"
 echo "$tarball_sha256  $work/package.tgz" | sha256sum --check --status \
     || { echo "fetch-fonts: the downloaded package does not match its pinned SHA-256" >&2; exit 1; }
 tar -xzf "$work/package.tgz" -C "$work"

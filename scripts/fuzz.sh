@@ -15,7 +15,7 @@ fi
 seconds="${1:-60}"
 shift || true
 
-scripts/setup.sh
+scripts/setup.sh --tests
 if ! command -v clang++-14 >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -23,7 +23,7 @@ if ! command -v clang++-14 >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/li
 fi
 
 dir=build-fuzz
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_FUZZ=ON \
+CC=clang-14 CXX=clang++-14 scripts/configure.sh "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_FUZZ=ON \
     -DORVALIS_BUILD_TESTS=OFF -DORVALIS_BUILD_BENCHMARKS=OFF
 cmake --build "$dir" --parallel "$(nproc)" --target "$target"
 

@@ -4,7 +4,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh --package
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+if [ -f build/CMakeCache.txt ]; then
+    scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release # keeps the tree's own choice of tests
+else
+    scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release -DORVALIS_BUILD_TESTS=OFF -DORVALIS_BUILD_BENCHMARKS=OFF
+fi
 cmake --build build --parallel "$(nproc)"
 
 work=$(mktemp -d)

@@ -1,30 +1,45 @@
 #!/usr/bin/env bash
 # Brings a fresh Debian 12 machine to a building state. Safe to run again: installs only
-# what is missing. With --package, also what the Debian package is made with; with --tests, that
-# and what the tests drive: Ardour, and the checks the package must pass.
+# what is missing. Without arguments, what the plug-ins, the app and the renderer are built with;
+# with --package, also what the Debian package is made with; with --tests, that and what the tests
+# drive and check with: the test frameworks, clang and its sanitizers, Xvfb, Ardour, and the checks
+# the package must pass.
 set -euo pipefail
 
 packages=(
     # build
-    cmake g++ make pkg-config patch juce-modules-source libxsimd-dev
+    cmake g++ make ninja-build pkg-config patch juce-modules-source libxsimd-dev
     # what Debian's JUCE links from the system
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev
     # a face for the renderer's spectrogram labels
     fontconfig fonts-dejavu-core
-    # fetching and converting the panel's typeface
-    curl ca-certificates woff-tools
-    # tests, benchmarks, and the sanitizer and fuzzing build
-    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang-14 libclang-rt-14-dev
-    # the format check
-    clang-format-14
+    # converting the panel's typeface (npm fetches it, below)
+    ca-certificates woff-tools
 )
 
 case "${1:-}" in
+"") ;;
 --package) packages+=(dpkg-dev file) ;;
---tests) packages+=(dpkg-dev file ardour lintian desktop-file-utils lilv-utils) ;;
+--tests)
+    packages+=(
+        dpkg-dev file
+        # tests, benchmarks, and the sanitizer and fuzzing builds
+        libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang-14 libclang-rt-14-dev
+        # the format check
+        clang-format-14
+        # the DAW test, and the checks the package must pass
+        ardour lintian desktop-file-utils lilv-utils
+    )
+    ;;
+*)
+    echo "usage: scripts/setup.sh [--package | --tests]" >&2
+    exit 2
+    ;;
 esac
+# The typeface comes through npm, which follows the machine's own registry settings.
+command -v npm > /dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -9,34 +9,31 @@ cd "$(dirname "$0")/.."
 mode="${1:-}"
 # CI sets ORVALIS_WERROR=ON: then a warning in our own sources fails the build.
 werror="-DORVALIS_WERROR=${ORVALIS_WERROR:-OFF}"
-if [ -z "$mode" ]; then
-    scripts/setup.sh --tests
-else
-    scripts/setup.sh
-fi
+scripts/setup.sh --tests
 
 case "$mode" in
 --sanitize)
     dir=build-sanitize
-    CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug \
+    CC=clang-14 CXX=clang++-14 scripts/configure.sh "$dir" -DCMAKE_BUILD_TYPE=Debug \
         -DORVALIS_SANITIZE=ON -DORVALIS_FUZZ=ON -DORVALIS_BUILD_BENCHMARKS=OFF "$werror"
     # Only what the tests run: the LV2 bundle's manifest helper cannot load a sanitized plug-in.
-    cmake --build "$dir" --parallel "$(nproc)" --target orvalis_tests orvalis_realtime_tests \
+    cmake --build "$dir" --parallel "$(nproc)" --target orvalis_dsp_tests orvalis_tests orvalis_realtime_tests \
         orvalis_host_tests orvalis_render_tests orvalis_panel_tests orvalis_state_fuzzer orvalis_hosted_fuzzer
     export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ;;
 --tsan)
     dir=build-tsan
-    CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    CC=clang-14 CXX=clang++-14 scripts/configure.sh "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DORVALIS_TSAN=ON -DORVALIS_BUILD_BENCHMARKS=OFF "$werror"
     # The real-time test replaces the mutex entry points that ThreadSanitizer watches.
-    cmake --build "$dir" --parallel "$(nproc)" --target orvalis_tests orvalis_host_tests \
+    cmake --build "$dir" --parallel "$(nproc)" --target orvalis_dsp_tests orvalis_tests orvalis_host_tests \
         orvalis_render_tests orvalis_panel_tests
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
     ;;
 "")
     dir=build
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DORVALIS_DAW_TESTS=ON "$werror"
+    scripts/configure.sh "$dir" -DCMAKE_BUILD_TYPE=Release -DORVALIS_BUILD_TESTS=ON -DORVALIS_BUILD_BENCHMARKS=ON \
+        -DORVALIS_DAW_TESTS=ON "$werror"
     cmake --build "$dir" --parallel "$(nproc)"
     ;;
 *)

@@ -1,6 +1,6 @@
 # The built plug-ins, loaded through JUCE's own hosting as a DAW would; shared with the fuzzer.
 add_library(orvalis_hosting STATIC ${CMAKE_CURRENT_LIST_DIR}/HostedPlugins.cpp ${CMAKE_CURRENT_LIST_DIR}/fuzz/HostedStateFuzzing.cpp)
-target_link_libraries(orvalis_hosting PUBLIC OrvalisEngine PRIVATE orvalis_warnings)
+target_link_libraries(orvalis_hosting PUBLIC orvalis_framework_hosting PRIVATE orvalis_warnings)
 target_compile_definitions(orvalis_hosting PUBLIC
     ORVALIS_VST3_PATH="${CMAKE_BINARY_DIR}/Orvalis_artefacts/$<CONFIG>/VST3/Orvalis.vst3")
 add_dependencies(orvalis_hosting Orvalis_VST3)

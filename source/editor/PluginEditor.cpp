@@ -20,6 +20,9 @@ constexpr float routingPosition (Routing routing) { return (float) choiceIndex (
 } // namespace
 
 //==============================================================================
+// Defined beside the panel so that the processor's sources need none of its headers.
+juce::AudioProcessorEditor* VornelProcessor::createEditor() { return new VornelEditor (*this); }
+
 VornelEditor::VornelEditor (VornelProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p),

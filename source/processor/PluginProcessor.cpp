@@ -1,5 +1,4 @@
 #include "PluginProcessor.h"
-#include "editor/PluginEditor.h"
 
 #include "ParameterIDs.h"
 #include "TempoDivision.h"
@@ -53,7 +52,6 @@ bool VornelProcessor::acceptsMidi() const { return false; }
 bool VornelProcessor::producesMidi() const { return false; }
 bool VornelProcessor::isMidiEffect() const { return false; }
 bool VornelProcessor::hasEditor() const { return true; }
-juce::AudioProcessorEditor* VornelProcessor::createEditor() { return new VornelEditor (*this); }
 int VornelProcessor::getNumPrograms() { return numPrograms; }
 int VornelProcessor::getCurrentProgram() { return currentProgram; }
 
