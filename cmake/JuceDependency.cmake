@@ -40,6 +40,21 @@ if(NOT ORVALIS_JUCE_DIR AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
     pkg_check_modules(ORVALIS_CODECS REQUIRED IMPORTED_TARGET
         flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib)
     target_link_libraries(orvalis_system_libs INTERFACE PkgConfig::ORVALIS_CODECS)
+elseif(NOT ORVALIS_JUCE_DIR AND WIN32)
+    # Cross-built for Windows: the image codecs built from Debian's sources by
+    # scripts/build-windows.sh, MinGW's zlib, and everything linked in, so that the plug-in and the
+    # programs need no DLL beside them.
+    set(ORVALIS_WINDOWS_CODECS_DIR "" CACHE PATH "Where the Windows builds of libpng and libjpeg are installed")
+    set(codecs PATHS "${ORVALIS_WINDOWS_CODECS_DIR}" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+    find_path(ORVALIS_PNG_INCLUDE png.h PATH_SUFFIXES include ${codecs})
+    find_path(ORVALIS_JPEG_INCLUDE jpeglib.h PATH_SUFFIXES include ${codecs})
+    find_library(ORVALIS_PNG_LIBRARY png16 PATH_SUFFIXES lib ${codecs})
+    find_library(ORVALIS_JPEG_LIBRARY jpeg PATH_SUFFIXES lib ${codecs})
+    find_library(ORVALIS_ZLIB_LIBRARY NAMES libz.a z REQUIRED)
+    target_include_directories(orvalis_system_libs INTERFACE ${ORVALIS_PNG_INCLUDE} ${ORVALIS_JPEG_INCLUDE})
+    target_link_libraries(orvalis_system_libs INTERFACE ${ORVALIS_PNG_LIBRARY} ${ORVALIS_JPEG_LIBRARY}
+        ${ORVALIS_ZLIB_LIBRARY})
+    target_link_options(orvalis_system_libs INTERFACE -static)
 endif()
 
 set(ORVALIS_JUCE_DEFINITIONS
@@ -48,6 +63,11 @@ set(ORVALIS_JUCE_DEFINITIONS
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0)
+# Debian's framework has its bundled FLAC and Ogg Vorbis removed, and no Windows build of either is
+# made here.
+if(NOT ORVALIS_JUCE_DIR AND WIN32)
+    list(APPEND ORVALIS_JUCE_DEFINITIONS JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
+endif()
 
 # The modules Orvalis uses, and the framework built from them once per build tree for every target:
 # a target that links a module's CMake target compiles that module and every module it needs,
@@ -167,8 +187,15 @@ endif()
 
 # The engine's four-voice lanes: header-only, SSE2 on x86-64 and NEON on 64-bit ARM.
 # Only its headers are taken: Debian's package names an xtl target it does not depend on.
-find_package(xsimd CONFIG REQUIRED)
-get_target_property(ORVALIS_XSIMD_INCLUDES xsimd INTERFACE_INCLUDE_DIRECTORIES)
+# A cross build names a folder holding only xsimd's headers: the package's own target names the
+# host's whole include folder.
+set(ORVALIS_XSIMD_INCLUDE_DIR "" CACHE PATH "A folder holding xsimd's headers alone, for cross builds")
+if(ORVALIS_XSIMD_INCLUDE_DIR)
+    set(ORVALIS_XSIMD_INCLUDES ${ORVALIS_XSIMD_INCLUDE_DIR})
+else()
+    find_package(xsimd CONFIG REQUIRED)
+    get_target_property(ORVALIS_XSIMD_INCLUDES xsimd INTERFACE_INCLUDE_DIRECTORIES)
+endif()
 add_library(orvalis_vector INTERFACE)
 target_include_directories(orvalis_vector SYSTEM INTERFACE ${ORVALIS_XSIMD_INCLUDES})
 if(ORVALIS_SCALAR_ENGINE)

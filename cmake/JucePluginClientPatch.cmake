@@ -77,6 +77,9 @@ set(ORVALIS_PATCHED_CLIENT_DIR "${_copy_parent}")
 
 function(orvalis_use_patched_plugin_client)
     foreach(target IN LISTS ARGN)
+        if(NOT TARGET ${target}) # a format this platform does not build
+            continue()
+        endif()
         target_include_directories(${target} BEFORE PRIVATE "${ORVALIS_PATCHED_CLIENT_DIR}")
     endforeach()
 endfunction()

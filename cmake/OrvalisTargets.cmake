@@ -9,6 +9,11 @@ if(ORVALIS_AVX2_MATHS)
     set(ORVALIS_AVX2_SOURCE ${PROJECT_SOURCE_DIR}/source/processor/BatchMathsAvx2.cpp)
     target_sources(orvalis_dsp PRIVATE ${ORVALIS_AVX2_SOURCE})
     set_property(SOURCE ${ORVALIS_AVX2_SOURCE} APPEND PROPERTY COMPILE_OPTIONS -mavx2 -ffp-contract=off)
+    # MinGW's GCC cannot align the stack to 32 bytes on 64-bit Windows, yet spills AVX registers
+    # with aligned moves; the assembler makes every such move an unaligned one.
+    if(MINGW)
+        set_property(SOURCE ${ORVALIS_AVX2_SOURCE} APPEND PROPERTY COMPILE_OPTIONS -Wa,-muse-unaligned-vector-move)
+    endif()
 endif()
 target_include_directories(orvalis_dsp PUBLIC ${PROJECT_SOURCE_DIR}/source)
 target_link_libraries(orvalis_dsp PUBLIC orvalis_framework orvalis_vector PRIVATE orvalis_warnings)
@@ -67,13 +72,19 @@ set_target_properties(orvalis_dsp orvalis_processor orvalis_editor PROPERTIES PO
 set(ORVALIS_MANUFACTURER_CODE Hlwm)
 set(ORVALIS_PLUGIN_CODE Orvl)
 
+# LV2 is for Linux hosts.
+set(ORVALIS_PLUGIN_FORMATS VST3 Standalone)
+if(NOT WIN32 AND NOT APPLE)
+    list(APPEND ORVALIS_PLUGIN_FORMATS LV2)
+endif()
+
 juce_add_plugin(Orvalis
     PRODUCT_NAME "Orvalis"
     COMPANY_NAME "Hollowmere"
     VERSION 1.2.0
     PLUGIN_MANUFACTURER_CODE ${ORVALIS_MANUFACTURER_CODE}
     PLUGIN_CODE ${ORVALIS_PLUGIN_CODE}
-    FORMATS VST3 Standalone LV2
+    FORMATS ${ORVALIS_PLUGIN_FORMATS}
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
@@ -101,11 +112,23 @@ set(ORVALIS_LICENCE_DESTINATIONS
     Standalone "${ORVALIS_ARTEFACTS}/Standalone")
 while(ORVALIS_LICENCE_DESTINATIONS)
     list(POP_FRONT ORVALIS_LICENCE_DESTINATIONS format destination)
+    if(NOT TARGET Orvalis_${format})
+        continue()
+    endif()
     add_custom_command(TARGET Orvalis_${format} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E make_directory "${destination}"
         COMMAND ${CMAKE_COMMAND} -E copy ${ORVALIS_FONT_DIR}/LICENSE "${destination}/Syncopate-LICENSE.txt"
         VERBATIM)
 endwhile()
+
+# Windows shows a module's version resource: JUCE 7 writes one for the stand-alone app only.
+if(WIN32)
+    get_target_property(sources Orvalis_VST3 SOURCES)
+    if(NOT sources MATCHES "resources\\.rc")
+        get_target_property(generated Orvalis JUCE_GENERATED_SOURCES_DIRECTORY)
+        target_sources(Orvalis_VST3 PRIVATE "${generated}/resources.rc")
+    endif()
+endif()
 
 # A sanitized plug-in takes the sanitizer runtime from the sanitized host that loads it, so
 # JUCE's --no-undefined cannot hold for it.

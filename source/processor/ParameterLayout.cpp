@@ -67,7 +67,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout VornelProcessor::createLayou
 
 juce::String VornelProcessor::phasorParameterID (char letter, const char* suffix)
 {
-    return juce::String::charToString (letter) + "_" + suffix;
+    return juce::String::charToString (static_cast<juce::juce_wchar> (static_cast<unsigned char> (letter))) + "_" +
+           suffix;
 }
 
 const juce::StringArray& VornelProcessor::divisionNames()

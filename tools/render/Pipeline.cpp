@@ -155,7 +155,11 @@ WavHeader readWavHeader (const juce::File& file)
 juce::String whyUnreadable (const WavHeader& wav)
 {
     if (! wav.isWav)
+#if JUCE_USE_FLAC && JUCE_USE_OGGVORBIS
         return "not a WAV, FLAC, AIFF or Ogg Vorbis file";
+#else
+        return "not a WAV or AIFF file (this build reads no FLAC or Ogg Vorbis)";
+#endif
     if (wav.formatTag == 3)
         return "unsupported sample format: " + juce::String (wav.bits) + "-bit float";
     if (wav.formatTag != 1)
@@ -279,7 +283,15 @@ std::unique_ptr<juce::AudioFormat> formatFor (const juce::File& target)
     if (extension == ".wav")
         return std::make_unique<juce::WavAudioFormat>();
     if (extension == ".flac")
+    {
+#if JUCE_USE_FLAC
         return std::make_unique<juce::FlacAudioFormat>();
+#else
+        throw Failure {
+            ("cannot write " + target.getFileName() + ": FLAC is not in this build; write .wav or .aiff").toStdString()
+        };
+#endif
+    }
     if (extension == ".aiff" || extension == ".aif")
         return std::make_unique<juce::AiffAudioFormat>();
     throw Failure {

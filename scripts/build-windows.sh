@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows VST3, stand-alone app and renderer with Debian's MinGW-w64 and Debian's
+# JUCE 7, into build-windows/ (reused between runs), and copies them to out/windows/. libpng and
+# libjpeg come from Debian's own source packages, built once into build-windows/codecs/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev wine64)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+dir=build-windows
+codecs="$PWD/$dir/codecs"
+toolchain="$PWD/cmake/toolchains/mingw-w64-x86_64.cmake"
+
+if [ ! -f "$codecs/root/lib/libpng16.a" ] || [ ! -f "$codecs/root/lib/libjpeg.a" ]; then
+    rm -rf "$codecs"
+    mkdir -p "$codecs/src"
+    # The sources of the packages this machine's suite carries; apt needs a deb-src entry for them.
+    if ! (cd "$codecs/src" && apt-get source -qq --download-only libpng1.6 libjpeg-turbo > /dev/null 2>&1); then
+        . /etc/os-release
+        echo "Adding Debian's source packages for $VERSION_CODENAME to apt"
+        printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: %s\n' \
+            "$VERSION_CODENAME" /usr/share/keyrings/debian-archive-keyring.gpg |
+            $sudo tee /etc/apt/sources.list.d/orvalis-deb-src.sources > /dev/null
+        $sudo apt-get update -qq
+        (cd "$codecs/src" && apt-get source -qq --download-only libpng1.6 libjpeg-turbo > /dev/null)
+    fi
+    (cd "$codecs/src" && dpkg-source -x --no-check libpng1.6_*.dsc png > /dev/null &&
+        dpkg-source -x --no-check libjpeg-turbo_*.dsc jpeg > /dev/null)
+
+    common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$codecs/root")
+    cmake -S "$codecs/src/png" -B "$codecs/png" "${common[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+        -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON > /dev/null
+    cmake --build "$codecs/png" --target install > /dev/null
+    cmake -S "$codecs/src/jpeg" -B "$codecs/jpeg" "${common[@]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+        -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF > /dev/null
+    cmake --build "$codecs/jpeg" --target install > /dev/null
+    # The framework's JPEG loader reads the library's internals, as Debian's package installs them,
+    # and declares the library inside a namespace after windows.h, so 'boolean' must be declared
+    # there whatever rpcndr.h did.
+    cp "$codecs/src/jpeg/jpegint.h" "$codecs/root/include/"
+    sed -i '/#ifndef __RPCNDR_H__/{N;N;s/#ifndef __RPCNDR_H__[^\n]*\n\(typedef unsigned char boolean;\)\n#endif/\1/}' \
+        "$codecs/root/include/jconfig.h"
+    grep -q '^typedef unsigned char boolean;$' "$codecs/root/include/jconfig.h"
+fi
+
+# Only xsimd's own headers: its package names the whole of /usr/include, Linux's C headers included.
+mkdir -p "$dir/xsimd"
+rm -rf "$dir/xsimd/xsimd"
+cp -a /usr/include/xsimd "$dir/xsimd/" # its own times, so that nothing rebuilds
+
+juce_dir=$(dirname "$(dpkg -L juce-modules-source | grep -m1 '/JUCEConfig.cmake$')")
+scripts/configure.sh "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DJUCE_DIR="$juce_dir" -DCMAKE_BUILD_TYPE=Release \
+    -DORVALIS_WINDOWS_CODECS_DIR="$codecs/root" -DORVALIS_XSIMD_INCLUDE_DIR="$PWD/$dir/xsimd" \
+    -DORVALIS_BUILD_TESTS=OFF -DORVALIS_BUILD_BENCHMARKS=OFF -DORVALIS_WERROR="${ORVALIS_WERROR:-OFF}"
+cmake --build "$dir" --parallel "$(nproc)" --target Orvalis_VST3 Orvalis_Standalone orvalis-render
+
+artefacts="$dir/Orvalis_artefacts/Release"
+rm -rf out/windows
+mkdir -p out/windows
+cp -r "$artefacts/VST3/Orvalis.vst3" out/windows/
+cp "$artefacts/Standalone/Orvalis.exe" "$dir/tools/orvalis-render.exe" out/windows/
+echo "Windows builds in $PWD/out/windows: Orvalis.vst3, Orvalis.exe, orvalis-render.exe"
