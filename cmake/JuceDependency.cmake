@@ -125,9 +125,15 @@ foreach(_property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
     set_property(TARGET orvalis_juce_headers APPEND PROPERTY INTERFACE_${_property} ${_all})
 endforeach()
 
+# Everything linked into the plug-in's shared library is built as the plug-in is: position
+# independent, with hidden symbols, so that two plug-ins in one host never share any.
+function(orvalis_build_for_plugin)
+    set_target_properties(${ARGN} PROPERTIES POSITION_INDEPENDENT_CODE ON C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
 # A library of the given modules' own sources; their system libraries and SDK headers travel with
-# it. Hidden visibility, as the plug-in is built, so that two plug-ins in one host never share
-# symbols.
+# it.
 function(orvalis_add_framework_library name)
     add_library(${name} STATIC)
     foreach(module IN LISTS ARGN)
@@ -139,8 +145,7 @@ function(orvalis_add_framework_library name)
     target_link_libraries(${name} PUBLIC orvalis_juce_headers orvalis_system_libs)
     # The JACK client and the accessibility tree are named after the product.
     target_compile_definitions(${name} PRIVATE JucePlugin_Name="Orvalis")
-    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON C_VISIBILITY_PRESET hidden
-        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    orvalis_build_for_plugin(${name})
 endfunction()
 
 # Everything but the plug-in API compiles once. That API compiles twice: as the plug-in ships it,

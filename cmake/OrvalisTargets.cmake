@@ -40,7 +40,8 @@ set(ORVALIS_FONT_DATA_DIR "${CMAKE_BINARY_DIR}/fonts")
 list(JOIN ORVALIS_FONTS "\n" ORVALIS_FONT_LIST)
 file(CONFIGURE OUTPUT "${ORVALIS_FONT_DATA_DIR}/inputs" CONTENT "${ORVALIS_FONT_LIST}\n")
 set(ORVALIS_FONT_DATA "${ORVALIS_FONT_DATA_DIR}/BinaryData.h")
-foreach(index RANGE 1 2)
+list(LENGTH ORVALIS_FONTS font_count) # the framework's tool writes one source per file
+foreach(index RANGE 1 ${font_count})
     list(APPEND ORVALIS_FONT_DATA "${ORVALIS_FONT_DATA_DIR}/BinaryData${index}.cpp")
 endforeach()
 add_custom_command(OUTPUT ${ORVALIS_FONT_DATA}
@@ -50,7 +51,6 @@ add_custom_command(OUTPUT ${ORVALIS_FONT_DATA}
 add_library(OrvalisFonts STATIC ${ORVALIS_FONT_DATA})
 target_include_directories(OrvalisFonts INTERFACE "${ORVALIS_FONT_DATA_DIR}")
 target_link_libraries(OrvalisFonts PRIVATE orvalis_juce_headers)
-set_target_properties(OrvalisFonts PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden)
 
 add_library(orvalis_editor STATIC
     ${PROJECT_SOURCE_DIR}/source/editor/ArtworkHelpers.cpp
@@ -64,9 +64,7 @@ target_link_libraries(orvalis_editor PUBLIC orvalis_processor PRIVATE OrvalisFon
 # The processor opens its own panel (AudioProcessor::createEditor), so its users link the panel.
 target_link_libraries(orvalis_processor INTERFACE orvalis_editor)
 
-# Into the plug-in's shared library: no symbol of ours visible outside it.
-set_target_properties(orvalis_dsp orvalis_processor orvalis_editor PROPERTIES POSITION_INDEPENDENT_CODE ON
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+orvalis_build_for_plugin(orvalis_dsp orvalis_processor orvalis_editor OrvalisFonts)
 
 # The renderer recognises the plug-in's VST3 presets by these.
 set(ORVALIS_MANUFACTURER_CODE Hlwm)

@@ -16,11 +16,6 @@ seconds="${1:-60}"
 shift || true
 
 scripts/setup.sh --tests
-if ! command -v clang++-14 >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get install -y -qq --no-install-recommends clang-14 libclang-rt-14-dev
-fi
 
 dir=build-fuzz
 CC=clang-14 CXX=clang++-14 scripts/configure.sh "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_FUZZ=ON \

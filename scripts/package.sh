@@ -4,11 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh --package
-if [ -f build/CMakeCache.txt ]; then
-    scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release # keeps the tree's own choice of tests
-else
-    scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release -DORVALIS_BUILD_TESTS=OFF -DORVALIS_BUILD_BENCHMARKS=OFF
-fi
+scripts/configure.sh --lean build -DCMAKE_BUILD_TYPE=Release
 cmake --build build --parallel "$(nproc)"
 
 work=$(mktemp -d)

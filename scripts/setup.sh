@@ -3,7 +3,7 @@
 # what is missing. Without arguments, what the plug-ins, the app and the renderer are built with;
 # with --package, also what the Debian package is made with; with --tests, that and what the tests
 # drive and check with: the test frameworks, clang and its sanitizers, Xvfb, Ardour, and the checks
-# the package must pass.
+# the package must pass; with --windows, the MinGW cross compiler and Wine.
 set -euo pipefail
 
 packages=(
@@ -22,6 +22,7 @@ packages=(
 case "${1:-}" in
 "") ;;
 --package) packages+=(dpkg-dev file) ;;
+--windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev wine64) ;;
 --tests)
     packages+=(
         dpkg-dev file
@@ -34,7 +35,7 @@ case "${1:-}" in
     )
     ;;
 *)
-    echo "usage: scripts/setup.sh [--package | --tests]" >&2
+    echo "usage: scripts/setup.sh [--package | --tests | --windows]" >&2
     exit 2
     ;;
 esac
