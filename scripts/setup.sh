@@ -3,7 +3,8 @@
 # what is missing. Without arguments, what the plug-ins, the app and the renderer are built with;
 # with --package, also what the Debian package is made with; with --tests, that and what the tests
 # drive and check with: the test frameworks, clang and its sanitizers, Xvfb, Ardour, and the checks
-# the package must pass; with --windows, the MinGW cross compiler and Wine.
+# the package must pass; with --windows, the MinGW cross compiler, Wine and
+# GoogleTest's sources.
 set -euo pipefail
 
 packages=(
@@ -22,7 +23,11 @@ packages=(
 case "${1:-}" in
 "") ;;
 --package) packages+=(dpkg-dev file) ;;
---windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev wine64) ;;
+--windows)
+    # the cross build, and what its tests are built and run with
+    packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev wine64 googletest
+        xvfb xauth)
+    ;;
 --tests)
     packages+=(
         dpkg-dev file

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Set-up, build and run every test.
+# Set-up, build and run every test: this system's build, then the Windows build (cross-built with
+# MinGW) under Wine, its own suites and its programs against this build's.
 #   --sanitize  a separate Debug build with AddressSanitizer and UndefinedBehaviorSanitizer (clang)
 #               that runs the same suite and short, fixed-seed passes of both fuzzers.
 #   --tsan      a separate build with ThreadSanitizer (clang) of the tests and the plug-in.
@@ -33,8 +34,9 @@ case "$mode" in
 "")
     dir=build
     scripts/configure.sh "$dir" -DCMAKE_BUILD_TYPE=Release -DORVALIS_BUILD_TESTS=ON -DORVALIS_BUILD_BENCHMARKS=ON \
-        -DORVALIS_DAW_TESTS=ON "$werror"
+        -DORVALIS_DAW_TESTS=ON -DORVALIS_WINDOWS_DIR="$PWD/out/windows" "$werror"
     cmake --build "$dir" --parallel "$(nproc)"
+    scripts/build-windows.sh --tests
     ;;
 *)
     echo "usage: scripts/test.sh [--sanitize | --tsan]" >&2
@@ -43,7 +45,13 @@ case "$mode" in
 esac
 
 # Tests that open windows need a display; Xvfb gives every test one.
-xvfb-run -a ctest --test-dir "$dir" --output-on-failure --timeout 600
+xvfb-run -a ctest --test-dir "$dir" --output-on-failure --timeout 600 --label-exclude windows
+
+if [ -z "$mode" ]; then
+    # One screen for the whole Wine session, which keeps the display it started with; large enough to
+    # hold the panel at 200 % and a host window around it, as Wine keeps windows on the screen.
+    xvfb-run -a -s "-screen 0 2400x1600x24" scripts/test-windows.sh
+fi
 
 if [ "$mode" = "--sanitize" ]; then
     corpus=$(mktemp -d)

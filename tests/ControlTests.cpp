@@ -123,10 +123,19 @@ TEST (DeckFonts, EmbeddedFacesAreTheSyncopateFamily)
     const auto& fonts = DeckFonts::get();
     ASSERT_NE (fonts.regular, nullptr);
     ASSERT_NE (fonts.bold, nullptr);
+#if JUCE_WINDOWS
+    // Windows names a face loaded from memory by its full name, and gives it no style.
+    EXPECT_EQ (fonts.regular->getName(), "Syncopate Regular");
+    EXPECT_EQ (fonts.bold->getName(), "Syncopate Bold");
+#else
     EXPECT_EQ (fonts.regular->getName(), "Syncopate");
     EXPECT_EQ (fonts.regular->getStyle(), "Regular");
     EXPECT_EQ (fonts.bold->getName(), "Syncopate");
     EXPECT_EQ (fonts.bold->getStyle(), "Bold");
+#endif
+    // A system that picks its face by name could hand back the regular face for both.
+    EXPECT_GT (fonts.label (20.0f).getStringWidthFloat ("ORVALIS"),
+               fonts.title (20.0f).getStringWidthFloat ("ORVALIS"));
     EXPECT_EQ (&fonts, &DeckFonts::get());
 
     EXPECT_EQ (fonts.label (12.0f).getTypefacePtr(), fonts.bold);

@@ -20,6 +20,19 @@ inline juce::Colour pixel (const juce::Image& image, juce::Point<float> p)
     return image.getPixelAt ((int) std::floor (p.x), (int) std::floor (p.y));
 }
 
+/** True under Wine, whose stub of DXGI's wait for the vertical blank never lets the framework's
+    Windows peer send the repaints a component asks for: only the system's own paints arrive.
+*/
+inline bool repaintsNeverArrive()
+{
+#if JUCE_WINDOWS
+    juce::DynamicLibrary ntdll ("ntdll.dll");
+    return ntdll.getFunction ("wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
 inline juce::Point<float> dir (float angle) { return { std::sin (angle), -std::cos (angle) }; }
 
 inline bool sameImages (const juce::Image& a, const juce::Image& b)

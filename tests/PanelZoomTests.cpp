@@ -224,7 +224,10 @@ TEST_F (ZoomedPanel, ResizingByTheCornerKeepsTheShapeAndBakesOnceTheDragEnds)
     while ((std::abs (editor->bakeScale - 2.0f * editor->getZoom()) > 0.01f || processor.panelZoom.load() == 0.0) &&
            juce::Time::getMillisecondCounter() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_NEAR (editor->bakeScale, 2.0f * editor->getZoom(), 0.01f) << "baked for the new size";
+    if (! repaintsNeverArrive()) // the bake comes with the repaint the timer asks for
+    {
+        EXPECT_NEAR (editor->bakeScale, 2.0f * editor->getZoom(), 0.01f) << "baked for the new size";
+    }
     EXPECT_NEAR (processor.panelZoom.load(), editor->getZoom(), 1e-6) << "the size is kept with the state";
     EXPECT_NEAR (UserSettings::zoom(), editor->getZoom(), 1e-6) << "and for the next instance";
 
@@ -429,4 +432,18 @@ TEST_F (ZoomedPanel, TheStandaloneWindowFitsTheScreenWhereAPluginWouldNot)
     EXPECT_LE (editor->getHeight() + VornelEditor::standaloneFrameHeight, display->userArea.getHeight());
     EXPECT_TRUE (std::find (PanelZoom::listed.begin(), PanelZoom::listed.end(), editor->getZoom()) !=
                  PanelZoom::listed.end());
+}
+
+TEST (UserSettings, KeepOutOfTheStandaloneAppsOwnFile)
+{
+    // The stand-alone shell keeps its device set-up and state in the framework's default file for
+    // the app and rewrites it whole on quit: sharing that file loses the zoom or the state.
+    juce::PropertiesFile::Options app;
+    app.applicationName = "Orvalis";
+    app.filenameSuffix = ".settings";
+    app.osxLibrarySubFolder = "Application Support";
+#if JUCE_LINUX || JUCE_BSD
+    app.folderName = "~/.config";
+#endif
+    EXPECT_NE (UserSettings::defaultLocation(), app.getDefaultFile()) << app.getDefaultFile().getFullPathName();
 }

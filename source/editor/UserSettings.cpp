@@ -6,17 +6,21 @@
 
 namespace UserSettings
 {
-namespace
-{
 juce::File defaultLocation()
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 #if JUCE_MAC
     return folder.getChildFile ("Application Support/Orvalis/Orvalis.settings");
+#elif JUCE_WINDOWS
+    // Orvalis\Orvalis.settings is the stand-alone app's own file here, which it rewrites whole on quit.
+    return folder.getChildFile ("Orvalis/Panel.settings");
 #else
     return folder.getChildFile ("Orvalis/Orvalis.settings");
 #endif
 }
+
+namespace
+{
 
 juce::PropertiesFile::Options options()
 {

@@ -7,6 +7,9 @@
 */
 namespace UserSettings
 {
+/** The user's own settings file, apart from the stand-alone app's. */
+[[nodiscard]] juce::File defaultLocation();
+
 /** Where the settings live. Tests point it elsewhere, so a run never touches the user's own. */
 juce::File& location();
 

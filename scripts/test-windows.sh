@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs the Windows build's tests under Wine, on the display it is given (scripts/test.sh starts it
+# under Xvfb, after both builds): the Windows suites, then the Windows programs against Linux's.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ -z "${DISPLAY:-}" ]; then
+    echo "scripts/test-windows.sh needs a display: run it as scripts/test.sh does, under xvfb-run" >&2
+    exit 2
+fi
+
+# Wine keeps a Windows folder tree of its own: a new one for each run, so that nothing of an earlier
+# run's settings plays a part.
+WINEPREFIX=$(mktemp -d /tmp/orvalis-wine.XXXXXX)
+export WINEPREFIX WINEDEBUG=-all
+trap '/usr/lib/wine/wineserver --kill 2> /dev/null; rm -rf "$WINEPREFIX"' EXIT
+# One Wine server for the whole run: one started by a program's launch would hold that program's output
+# open until it idles out.
+/usr/lib/wine/wineserver --persistent
+/usr/lib/wine/wine64 wineboot --init > /dev/null 2>&1
+
+ctest --test-dir build-windows --output-on-failure --timeout 600
+ctest --test-dir build --output-on-failure --timeout 600 --label-regex windows

@@ -1,0 +1,395 @@
+// The Windows build's programs, run under Wine beside this build's own: the same requests must
+// give the same sound, the same answers and the same saved state.
+
+#include "PanelTestHelpers.h"
+#include "RendererFixture.h"
+
+#include "editor/PanelZoom.h"
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace testing_support;
+
+namespace
+{
+const juce::File windowsPrograms (ORVALIS_WINDOWS_DIR);
+
+/** The path a Windows program under Wine is given for a file here: Wine shows the root as Z:. */
+juce::String forWine (const juce::String& path) { return "Z:" + path; }
+
+/** A Windows program's lines as this system's program would print them: its own line ends, and
+    the paths it was given in Wine's form back in this system's.
+*/
+juce::String asLinuxPrints (juce::String text, const juce::File& folder)
+{
+    const auto linux = folder.getFullPathName();
+    text = text.removeCharacters ("\r").replace ("Z:" + linux.replaceCharacter ('/', '\\'), linux);
+    juce::StringArray lines;
+    for (const auto& line : juce::StringArray::fromLines (text))
+        lines.add (line.contains (linux) ? line.replaceCharacter ('\\', '/') : line);
+    return lines.joinIntoString ("\n");
+}
+
+RenderResult runUnderWine (const juce::String& program, const juce::StringArray& arguments, int timeoutMs = 120000)
+{
+    juce::StringArray command { ORVALIS_WINE, windowsPrograms.getChildFile (program).getFullPathName() };
+    command.addArray (arguments);
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        throw std::runtime_error ("could not start " + command.joinIntoString (" ").toStdString());
+    const auto output = process.readAllProcessOutput();
+    if (! process.waitForProcessToFinish (timeoutMs))
+    {
+        process.kill();
+        throw std::runtime_error (program.toStdString() + " did not finish");
+    }
+    return { (int) process.getExitCode(), output };
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return largest;
+}
+
+/** A state a user could have saved: a factory program, then edits on top. */
+juce::MemoryBlock editedState()
+{
+    VornelProcessor processor;
+    processor.setCurrentProgram (6); // "Manual Notch"
+    setPlain (processor, "b_depth", 0.4f);
+    setPlain (processor, "colour", 0.65f);
+    setPlain (processor, "outVol", -3.0f);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+} // namespace
+
+class WindowsRenderer : public Renderer
+{
+protected:
+    void SetUp() override
+    {
+        Renderer::SetUp();
+        ASSERT_TRUE (windowsPrograms.getChildFile ("orvalis-render.exe").existsAsFile()) << ORVALIS_WINDOWS_DIR;
+    }
+
+    /** The arguments for each renderer: a word starting with @ names a file in the test's folder. */
+    void spell (const juce::StringArray& words, juce::StringArray& linux, juce::StringArray& windows) const
+    {
+        for (const auto& word : words)
+        {
+            linux.add (word.startsWith ("@") ? path (word.substring (1)) : word);
+            windows.add (word.startsWith ("@") ? forWine (path (word.substring (1))) : word);
+        }
+    }
+
+    /** Runs one request through both renderers, each writing its own output, and compares the sound. */
+    void expectTheSameSound (const juce::StringArray& request, const juce::String& extension)
+    {
+        SCOPED_TRACE (request.joinIntoString (" ") + " -> " + extension);
+        juce::StringArray linuxArguments { "--quiet" }, windowsArguments { "--quiet" };
+        spell (request, linuxArguments, windowsArguments);
+        linuxArguments.add (path ("linux" + extension));
+        windowsArguments.add (forWine (path ("windows" + extension)));
+
+        const auto linux = run (linuxArguments);
+        const auto windows = runUnderWine ("orvalis-render.exe", windowsArguments);
+        ASSERT_EQ (linux.exitCode, 0) << linux.output;
+        ASSERT_EQ (windows.exitCode, 0) << windows.output;
+
+        double linuxRate = 0.0, windowsRate = 0.0;
+        const auto a = read (path ("linux" + extension), &linuxRate);
+        const auto b = read (path ("windows" + extension), &windowsRate);
+        ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
+        ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+        EXPECT_EQ (linuxRate, windowsRate);
+        const auto difference = largestDifference (a, b);
+        EXPECT_LE (difference, 1.0e-5f);
+        std::printf ("largest difference, Windows against Linux: %g\n", (double) difference);
+    }
+};
+
+TEST_F (WindowsRenderer, RendersWhatLinuxRenders)
+{
+    expectTheSameSound ({ "--demo", "--program", "Twin Orbit" }, ".wav");
+
+    writeWav ("in.wav", noise (2, 44100 * 3, 11, 0.7f), 44100.0, 24);
+    writeWav ("mono.wav", noise (1, 44100 * 2, 12, 0.9f), 44100.0, 16);
+    const auto edited = editedState();
+    ASSERT_TRUE (folder.getChildFile ("edited.state").replaceWithData (edited.getData(), edited.getSize()));
+
+    // Each path of the engine a render can take: the programs' own variety, tempo lock, the
+    // oversampled colour, a state saved here, a mono file, integer and AIFF output.
+    expectTheSameSound ({ "--program", "Underwater", "--tail", "1", "@in.wav" }, ".wav");
+    expectTheSameSound ({ "--program", "Feedback Scream", "--set", "stages=1", "@in.wav" }, ".wav");
+    expectTheSameSound (
+        { "--program", "Pulsar (Synced)", "--bpm", "128", "--playing", "--ppq", "3.5", "--block", "333", "@in.wav" },
+        ".wav");
+    expectTheSameSound ({ "--program", "Tape Room", "--clean-colour", "--bits", "24", "@in.wav" }, ".wav");
+    expectTheSameSound ({ "--state", "@edited.state", "@in.wav" }, ".aiff");
+    expectTheSameSound ({ "--program", "Bass Sweeper", "--mono-out", "@mono.wav" }, ".wav");
+}
+
+TEST_F (WindowsRenderer, RefusesWhatLinuxRefusesWithTheSameLineAndCode)
+{
+    ASSERT_TRUE (folder.getChildFile ("text.txt").replaceWithText ("not audio"));
+    const auto input = writeWav ("in.wav", noise (2, 4800), 48000.0);
+
+    struct Case
+    {
+        juce::StringArray arguments; // a word starting with @ names a file in the test's folder
+        juce::String windowsSays;    // where the Windows build says otherwise, what it says
+    };
+    // clang-format off
+    const std::vector<Case> cases {
+        { {},                                                       {} },
+        { { "--demo", "--program", "31", "@out.wav" },              {} },
+        { { "--demo", "--program", "Nowhere", "@out.wav" },         {} },
+        { { "--demo", "--block", "0", "@out.wav" },                 {} },
+        { { "--demo", "--set", "nonsense=1", "@out.wav" },          {} },
+        { { "--demo", "--set", "mix=2", "@out.wav" },               {} },
+        { { "--demo", "--bpm", "fast", "@out.wav" },                {} },
+        { { "--demo", "--state", "@text.txt", "@out.wav" },         {} },
+        { { "@missing.wav", "@out.wav" },                           {} },
+        { { "@in.wav", "@nowhere/out.wav" },                        {} },
+        { { "@in.wav", "@out.mp3" },                                {} },
+        { { "@text.txt", "@out.wav" },
+          "orvalis-render: cannot read @text.txt: not a WAV or AIFF file (this build reads no FLAC or Ogg Vorbis)" },
+    };
+    // clang-format on
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        juce::StringArray linuxArguments { "--quiet" }, windowsArguments { "--quiet" };
+        spell (c.arguments, linuxArguments, windowsArguments);
+
+        const auto linux = run (linuxArguments);
+        const auto windows = runUnderWine ("orvalis-render.exe", windowsArguments);
+        EXPECT_NE (linux.exitCode, 0);
+        EXPECT_EQ (windows.exitCode, linux.exitCode);
+        const auto said = asLinuxPrints (windows.output, folder).trimEnd();
+        EXPECT_EQ (toolLines (said).size(), 1) << said;
+        if (c.windowsSays.isEmpty())
+            EXPECT_EQ (said, linux.output.trimEnd());
+        else
+            EXPECT_EQ (said, c.windowsSays.replace ("@", folder.getFullPathName() + "/"));
+        EXPECT_FALSE (folder.getChildFile ("out.wav").exists()) << "no output is left behind";
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** The top-level X window Wine made for a Windows window of this title, or 0. */
+Window findWindow (Display* display, Window under, const char* title, int minimumWidth)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, under, &root, &parent, &children, &count) == 0)
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        char* name = nullptr;
+        XWindowAttributes attributes {};
+        if (XFetchName (display, children[i], &name) != 0 && name != nullptr)
+        {
+            if (std::strcmp (name, title) == 0 && XGetWindowAttributes (display, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable && attributes.width >= minimumWidth)
+                found = children[i];
+            XFree (name);
+        }
+        if (found == 0)
+            found = findWindow (display, children[i], title, minimumWidth);
+    }
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+
+juce::Image capture (Display* display, Window window)
+{
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (display, window, &attributes);
+    auto* shot = XGetImage (display, window, 0, 0, (unsigned int) attributes.width, (unsigned int) attributes.height,
+                            AllPlanes, ZPixmap);
+    if (shot == nullptr)
+        return {};
+    juce::Image image (juce::Image::RGB, attributes.width, attributes.height, false);
+    {
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x)
+            {
+                const auto p = XGetPixel (shot, x, y);
+                pixels.setPixelColour (x, y,
+                                       juce::Colour ((juce::uint8) ((p & shot->red_mask) >> 16),
+                                                     (juce::uint8) ((p & shot->green_mask) >> 8),
+                                                     (juce::uint8) (p & shot->blue_mask)));
+            }
+    }
+    XDestroyImage (shot);
+    return image;
+}
+
+/** The share of the panel's pixels that the window shows within a small tolerance, with the
+    panel at its best-matching place inside the window (below the app's own title bar).
+*/
+double shareShownAlike (const juce::Image& window, const juce::Image& panel)
+{
+    const juce::Image::BitmapData shown (window, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData drawn (panel, juce::Image::BitmapData::readOnly);
+    const auto shareAt = [&] (int dx, int dy, int step) {
+        int same = 0, total = 0;
+        for (int y = 0; y < panel.getHeight(); y += step)
+            for (int x = 0; x < panel.getWidth(); x += step, ++total)
+            {
+                const auto a = shown.getPixelColour (x + dx, y + dy), b = drawn.getPixelColour (x, y);
+                same += std::abs (a.getRed() - b.getRed()) <= 24 && std::abs (a.getGreen() - b.getGreen()) <= 24 &&
+                                std::abs (a.getBlue() - b.getBlue()) <= 24
+                            ? 1
+                            : 0;
+            }
+        return (double) same / (double) total;
+    };
+    // Found on a coarse grid of pixels, then measured on every pixel there.
+    juce::Point<int> best;
+    double bestShare = -1.0;
+    for (int dy = 0; dy <= window.getHeight() - panel.getHeight(); ++dy)
+        for (int dx = 0; dx <= window.getWidth() - panel.getWidth(); ++dx)
+            if (const auto share = shareAt (dx, dy, 13); share > bestShare)
+                bestShare = share, best = { dx, dy };
+    return bestShare < 0.0 ? 0.0 : shareAt (best.x, best.y, 1);
+}
+
+/** The stand-alone shell's own settings file in the Wine prefix: the framework's default place. */
+juce::File standaloneSettings()
+{
+    const auto* prefix = std::getenv ("WINEPREFIX");
+    if (prefix == nullptr)
+        return {};
+    for (const auto& user : juce::File (prefix).getChildFile ("drive_c/users").findChildFiles (
+             juce::File::findDirectories, false))
+        if (user.getFileName() != "Public" && user.getChildFile ("AppData/Roaming").isDirectory())
+            return user.getChildFile ("AppData/Roaming/Orvalis/Orvalis.settings");
+    return {};
+}
+
+juce::PropertiesFile::Options standaloneOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Orvalis";
+    options.filenameSuffix = ".settings";
+    return options;
+}
+} // namespace
+
+TEST (WindowsStandalone, OpensItsPanelWithTheSavedStateAndQuitsCleanlyKeepingIt)
+{
+    const auto settings = standaloneSettings();
+    ASSERT_NE (settings, juce::File()) << "no Wine prefix with a user folder: WINEPREFIX is needed";
+    settings.getParentDirectory().createDirectory();
+    settings.deleteFile();
+
+    // The state a user left on Linux, in the shell's settings as it keeps it.
+    const auto state = editedState();
+    {
+        juce::PropertiesFile file (settings, standaloneOptions());
+        file.setValue ("filterState", state.toBase64Encoding());
+        ASSERT_TRUE (file.saveIfNeeded());
+    }
+
+    // No audio device: Wine's drivers for the system's sound are kept out.
+    setenv ("WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv,wineoss.drv=d", 1);
+    juce::ChildProcess app;
+    ASSERT_TRUE (app.start (juce::StringArray { ORVALIS_WINE, windowsPrograms.getChildFile ("Orvalis.exe").getFullPathName() },
+                            0));
+    struct StopOnFailure
+    {
+        juce::ChildProcess& app;
+        ~StopOnFailure()
+        {
+            if (app.isRunning())
+                app.kill();
+        }
+    } stopOnFailure { app };
+
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    Window window = 0;
+    for (int i = 0; i < 600 && window == 0 && app.isRunning(); ++i)
+    {
+        juce::Thread::sleep (100);
+        window = findWindow (display, DefaultRootWindow (display), "Orvalis", 1100);
+    }
+    ASSERT_NE (window, (Window) 0) << "no window with the panel appeared";
+
+    // What the panel draws for that state, drawn here at the listed size the app opened at (the
+    // largest the screen holds); the app's window must show it.
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (display, window, &attributes);
+    float zoom = PanelZoom::listed.front();
+    for (const auto z : PanelZoom::listed)
+        if (juce::roundToInt ((float) VornelEditor::panelWidth * z) <= attributes.width)
+            zoom = z;
+    VornelProcessor reference;
+    reference.setStateInformation (state.getData(), (int) state.getSize());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (reference.createEditor());
+    dynamic_cast<VornelEditor&> (*editor).setZoom (zoom);
+    const auto expected = panel_testing::snapshot (*editor);
+
+    const juce::File screenshot (ORVALIS_SCREENSHOT);
+    double share = 0.0;
+    for (int i = 0; i < 20 && share < 0.9; ++i) // its first paint may take a moment
+    {
+        juce::Thread::sleep (500);
+        const auto shown = capture (display, window);
+        ASSERT_TRUE (shown.isValid());
+        share = shareShownAlike (shown, expected);
+        screenshot.deleteFile();
+        juce::FileOutputStream out (screenshot);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shown, out));
+    }
+    std::printf ("the stand-alone app's window: %s, %d %% panel, %.1f %% of it shown alike\n",
+                 screenshot.getFullPathName().toRawUTF8(), juce::roundToInt (zoom * 100.0f), share * 100.0);
+    EXPECT_GE (share, 0.9) << "the window does not show the panel: see " << screenshot.getFullPathName();
+
+    // The user closes the window, as the window manager asks.
+    XEvent close {};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, window, False, NoEventMask, &close);
+    XFlush (display);
+    XCloseDisplay (display);
+
+    const auto quit = app.waitForProcessToFinish (30000);
+    if (! quit)
+        app.kill();
+    ASSERT_TRUE (quit) << "the app did not quit when its window was closed";
+    EXPECT_EQ (app.getExitCode(), 0u);
+
+    // What the app kept on quitting restores here as the state it was given.
+    juce::PropertiesFile kept (settings, standaloneOptions());
+    juce::MemoryBlock keptState;
+    ASSERT_TRUE (keptState.fromBase64Encoding (kept.getValue ("filterState")));
+    VornelProcessor restored;
+    restored.setStateInformation (keptState.getData(), (int) keptState.getSize());
+    EXPECT_EQ (restored.getCurrentProgram(), reference.getCurrentProgram());
+    EXPECT_EQ (allPlainValues (restored), allPlainValues (reference));
+}
