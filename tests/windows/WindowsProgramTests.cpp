@@ -280,8 +280,8 @@ juce::File standaloneSettings()
     const auto* prefix = std::getenv ("WINEPREFIX");
     if (prefix == nullptr)
         return {};
-    for (const auto& user : juce::File (prefix).getChildFile ("drive_c/users").findChildFiles (
-             juce::File::findDirectories, false))
+    for (const auto& user :
+         juce::File (prefix).getChildFile ("drive_c/users").findChildFiles (juce::File::findDirectories, false))
         if (user.getFileName() != "Public" && user.getChildFile ("AppData/Roaming").isDirectory())
             return user.getChildFile ("AppData/Roaming/Orvalis/Orvalis.settings");
     return {};
@@ -314,8 +314,8 @@ TEST (WindowsStandalone, OpensItsPanelWithTheSavedStateAndQuitsCleanlyKeepingIt)
     // No audio device: Wine's drivers for the system's sound are kept out.
     setenv ("WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv,wineoss.drv=d", 1);
     juce::ChildProcess app;
-    ASSERT_TRUE (app.start (juce::StringArray { ORVALIS_WINE, windowsPrograms.getChildFile ("Orvalis.exe").getFullPathName() },
-                            0));
+    ASSERT_TRUE (app.start (
+        juce::StringArray { ORVALIS_WINE, windowsPrograms.getChildFile ("Orvalis.exe").getFullPathName() }, 0));
     struct StopOnFailure
     {
         juce::ChildProcess& app;
