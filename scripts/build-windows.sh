@@ -2,16 +2,19 @@
 # Cross-builds the Windows VST3, stand-alone app and renderer with Debian's MinGW-w64 and Debian's
 # JUCE 7, into build-windows/ (reused between runs), and copies them to out/windows/. libpng and
 # libjpeg come from Debian's own source packages, built once into build-windows/codecs/.
-#   --tests  also builds the test suites, to be run under Wine (scripts/test.sh --windows)
+#   --tests  also builds the test suites, to be run under Wine (scripts/test.sh runs them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 targets=(Orvalis_VST3 Orvalis_Standalone orvalis-render)
-tests=(-DORVALIS_BUILD_TESTS=OFF)
+# Without --tests, a new tree leaves the tests out and a tree made with them keeps them.
+lean=(--lean)
+tests=()
 case "${1:-}" in
 "") ;;
 --tests)
     targets+=(orvalis_dsp_tests orvalis_tests orvalis_panel_tests orvalis_host_tests)
+    lean=()
     tests=(-DORVALIS_BUILD_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64)
     ;;
 *)
@@ -66,9 +69,9 @@ rm -rf "$dir/xsimd/xsimd"
 cp -a /usr/include/xsimd "$dir/xsimd/" # its own times, so that nothing rebuilds
 
 juce_dir=$(dirname "$(dpkg -L juce-modules-source | grep -m1 '/JUCEConfig.cmake$')")
-scripts/configure.sh "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DJUCE_DIR="$juce_dir" -DCMAKE_BUILD_TYPE=Release \
-    -DORVALIS_WINDOWS_CODECS_DIR="$codecs/root" -DORVALIS_XSIMD_INCLUDE_DIR="$PWD/$dir/xsimd" \
-    "${tests[@]}" -DORVALIS_BUILD_BENCHMARKS=OFF -DORVALIS_WERROR="${ORVALIS_WERROR:-OFF}"
+scripts/configure.sh "${lean[@]}" "$dir" "${tests[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DJUCE_DIR="$juce_dir" \
+    -DCMAKE_BUILD_TYPE=Release -DORVALIS_WINDOWS_CODECS_DIR="$codecs/root" -DORVALIS_XSIMD_INCLUDE_DIR="$PWD/$dir/xsimd" \
+    -DORVALIS_BUILD_BENCHMARKS=OFF -DORVALIS_WERROR="${ORVALIS_WERROR:-OFF}"
 cmake --build "$dir" --parallel "$(nproc)" --target "${targets[@]}"
 
 artefacts="$dir/Orvalis_artefacts/Release"

@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode="${1:-}"
+jobs=1
 # CI sets ORVALIS_WERROR=ON: then a warning in our own sources fails the build.
 werror="-DORVALIS_WERROR=${ORVALIS_WERROR:-OFF}"
 scripts/setup.sh --tests
@@ -21,6 +22,9 @@ case "$mode" in
     cmake --build "$dir" --parallel "$(nproc)" --target orvalis_dsp_tests orvalis_tests orvalis_realtime_tests \
         orvalis_host_tests orvalis_render_tests orvalis_panel_tests orvalis_state_fuzzer orvalis_hosted_fuzzer
     export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    # Each test is a process of its own that measures only itself, and under the sanitizer most of
+    # them are bound by one core: they share the machine's cores.
+    jobs=$(nproc)
     ;;
 --tsan)
     dir=build-tsan
@@ -45,7 +49,7 @@ case "$mode" in
 esac
 
 # Tests that open windows need a display; Xvfb gives every test one.
-xvfb-run -a ctest --test-dir "$dir" --output-on-failure --timeout 600 --label-exclude windows
+xvfb-run -a ctest --test-dir "$dir" --output-on-failure --timeout 600 --label-exclude windows --parallel "$jobs"
 
 if [ -z "$mode" ]; then
     # One screen for the whole Wine session, which keeps the display it started with; large enough to
