@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(Orvalis_VST3 Orvalis_Standalone orvalis-render)
+targets=(Orvalis_VST3 Orvalis_Standalone orvalis-render orvalis_windows_packages)
 # Without --tests, a new tree leaves the tests out and a tree made with them keeps them.
 lean=(--lean)
 tests=()
@@ -75,8 +75,10 @@ scripts/configure.sh "${lean[@]}" "$dir" "${tests[@]}" -DCMAKE_TOOLCHAIN_FILE="$
 cmake --build "$dir" --parallel "$(nproc)" --target "${targets[@]}"
 
 artefacts="$dir/Orvalis_artefacts/Release"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
 rm -rf out/windows
 mkdir -p out/windows
 cp -r "$artefacts/VST3/Orvalis.vst3" out/windows/
-cp "$artefacts/Standalone/Orvalis.exe" "$dir/tools/orvalis-render.exe" out/windows/
-echo "Windows builds in $PWD/out/windows: Orvalis.vst3, Orvalis.exe, orvalis-render.exe"
+cp "$artefacts/Standalone/Orvalis.exe" "$dir/tools/orvalis-render.exe" "$dir/Orvalis-$version-win64-setup.exe" \
+    "$dir/Orvalis-$version-win64.zip" out/windows/
+echo "Windows builds in $PWD/out/windows: Orvalis.vst3, Orvalis.exe, orvalis-render.exe, the installer and the zip"

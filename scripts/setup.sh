@@ -24,9 +24,9 @@ case "${1:-}" in
 "") ;;
 --package) packages+=(dpkg-dev file) ;;
 --windows)
-    # the cross build, and what its tests are built and run with
-    packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev wine64 googletest
-        xvfb xauth)
+    # the cross build, its installer, and what its tests are built and run with
+    packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev nsis wine64
+        googletest xvfb xauth)
     ;;
 --tests)
     packages+=(

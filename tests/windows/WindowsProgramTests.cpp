@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -392,4 +393,201 @@ TEST (WindowsStandalone, OpensItsPanelWithTheSavedStateAndQuitsCleanlyKeepingIt)
     restored.setStateInformation (keptState.getData(), (int) keptState.getSize());
     EXPECT_EQ (restored.getCurrentProgram(), reference.getCurrentProgram());
     EXPECT_EQ (allPlainValues (restored), allPlainValues (reference));
+}
+
+//==============================================================================
+namespace
+{
+const juce::String uninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvalis";
+const juce::String programFolder = "C:\\Program Files\\Hollowmere\\Orvalis";
+const juce::String vst3Bundle = "C:\\Program Files\\Common Files\\VST3\\Orvalis.vst3";
+
+/** Where a path on Wine's drive C: is in this system's file tree. */
+juce::File onDriveC (const juce::String& windowsPath)
+{
+    jassert (windowsPath.startsWith ("C:\\"));
+    return juce::File (std::getenv ("WINEPREFIX"))
+        .getChildFile ("drive_c")
+        .getChildFile (windowsPath.substring (3).replaceCharacter ('\\', '/'));
+}
+
+RenderResult wine (const juce::StringArray& arguments)
+{
+    juce::StringArray command { ORVALIS_WINE };
+    command.addArray (arguments);
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        throw std::runtime_error ("could not start " + command.joinIntoString (" ").toStdString());
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    return { (int) process.getExitCode(), output.removeCharacters ("\r") };
+}
+
+/** What the installer puts where, by its Windows path, and the name of the same file in the zip. */
+struct Installed
+{
+    juce::String path, inZip;
+};
+const std::vector<Installed> installedFiles {
+    { vst3Bundle + "\\Contents\\x86_64-win\\Orvalis.vst3", "Orvalis.vst3/Contents/x86_64-win/Orvalis.vst3" },
+    { vst3Bundle + "\\Contents\\Resources\\Syncopate-LICENSE.txt",
+      "Orvalis.vst3/Contents/Resources/Syncopate-LICENSE.txt" },
+    { programFolder + "\\Orvalis.exe", "Orvalis.exe" },
+    { programFolder + "\\orvalis-render.exe", "orvalis-render.exe" },
+    { programFolder + "\\GPL-3.txt", "GPL-3.txt" },
+    { programFolder + "\\Syncopate-LICENSE.txt", "Syncopate-LICENSE.txt" },
+    { programFolder + "\\Uninstall Orvalis.exe", {} },
+    { "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Orvalis.lnk", {} },
+};
+} // namespace
+
+/** Each test starts and ends with nothing of Orvalis installed in the scratch Wine prefix. */
+class WindowsInstaller : public testing::Test
+{
+protected:
+    const juce::File setup = windowsPrograms.getChildFile ("Orvalis-" ORVALIS_VERSION "-win64-setup.exe");
+
+    void SetUp() override
+    {
+        ASSERT_NE (std::getenv ("WINEPREFIX"), nullptr);
+        ASSERT_TRUE (setup.existsAsFile()) << setup.getFullPathName();
+        ASSERT_FALSE (isRegistered()) << "an earlier test left Orvalis installed";
+    }
+
+    void TearDown() override
+    {
+        if (isRegistered())
+        {
+            const auto entry = wine ({ "reg", "query", uninstallKey, "/v", "InstallLocation" }).output;
+            uninstall (
+                entry.fromFirstOccurrenceOf ("REG_SZ", false, false).upToFirstOccurrenceOf ("\n", false, false).trim());
+        }
+    }
+
+    static bool isRegistered() { return wine ({ "reg", "query", uninstallKey }).exitCode == 0; }
+
+    RenderResult install (const juce::StringArray& options = {}) const
+    {
+        juce::StringArray arguments { setup.getFullPathName(), "/S" };
+        arguments.addArray (options);
+        return wine (arguments);
+    }
+
+    /** The silent uninstaller hands over to a copy of itself and returns at once; done when its entry goes. */
+    static void uninstall (const juce::String& folder)
+    {
+        ASSERT_EQ (wine ({ folder + "\\Uninstall Orvalis.exe", "/S" }).exitCode, 0);
+        for (int i = 0; i < 300 && isRegistered(); ++i)
+            juce::Thread::sleep (100);
+        ASSERT_FALSE (isRegistered()) << "the uninstaller did not finish within 30 s";
+        // Its copy deletes the last files after the entry.
+        juce::Thread::sleep (500);
+    }
+};
+
+TEST_F (WindowsInstaller, InstallsUpgradesAndTakesAwayExactlyWhatItInstalled)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_EQ (install().exitCode, 0);
+    std::printf ("silent install under Wine: %.1f s\n", (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+    for (const auto& file : installedFiles)
+        EXPECT_TRUE (onDriveC (file.path).existsAsFile()) << file.path;
+
+    const auto entry = wine ({ "reg", "query", uninstallKey }).output;
+    for (const auto* value :
+         { "DisplayName    REG_SZ    Orvalis\n", "Publisher    REG_SZ    Hollowmere\n",
+           "DisplayVersion    REG_SZ    " ORVALIS_VERSION "\n",
+           "UninstallString    REG_SZ    \"C:\\Program Files\\Hollowmere\\Orvalis\\Uninstall Orvalis.exe\"\n",
+           "DisplayIcon    REG_SZ    C:\\Program Files\\Hollowmere\\Orvalis\\Orvalis.exe,0\n",
+           "EstimatedSize    REG_DWORD    0x" })
+        EXPECT_TRUE (entry.contains (value)) << value << " is not in\n" << entry;
+
+    // The installed renderer renders.
+    const juce::File scratch = juce::File::createTempFile ("installed-render.wav");
+    EXPECT_EQ (
+        wine ({ programFolder + "\\orvalis-render.exe", "--quiet", "--demo", forWine (scratch.getFullPathName()) })
+            .exitCode,
+        0);
+    EXPECT_GT (scratch.getSize(), 48000 * 8 * 2 * 4);
+    scratch.deleteFile();
+
+    // An upgrade over the same version replaces the files and keeps one entry in Add/Remove Programs.
+    ASSERT_EQ (install().exitCode, 0);
+    const auto all = juce::StringArray::fromLines (
+        wine ({ "reg", "query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", "/s" }).output);
+    EXPECT_EQ (std::count (all.begin(), all.end(), juce::String ("    DisplayName    REG_SZ    Orvalis")), 1);
+
+    // What the user put beside the installed files stays, and keeps its folders.
+    const auto preset = onDriveC (vst3Bundle + "\\My Sweep.vstpreset");
+    const auto notes = onDriveC (programFolder + "\\my notes.txt");
+    ASSERT_TRUE (preset.replaceWithText ("a user's preset"));
+    ASSERT_TRUE (notes.replaceWithText ("a user's notes"));
+
+    const auto uninstallStarted = juce::Time::getMillisecondCounterHiRes();
+    uninstall (programFolder);
+    std::printf ("silent uninstall under Wine: %.1f s\n",
+                 (juce::Time::getMillisecondCounterHiRes() - uninstallStarted) / 1000.0);
+    for (const auto& file : installedFiles)
+        EXPECT_FALSE (onDriveC (file.path).exists()) << file.path;
+    EXPECT_FALSE (onDriveC (vst3Bundle + "\\Contents").exists());
+    EXPECT_EQ (preset.loadFileAsString(), "a user's preset");
+    EXPECT_EQ (notes.loadFileAsString(), "a user's notes");
+
+    preset.deleteFile();
+    notes.getParentDirectory().deleteRecursively();
+    onDriveC (vst3Bundle).deleteRecursively();
+}
+
+TEST_F (WindowsInstaller, AChosenFolderIsKeptForTheUpgradeAndEmptiedByTheUninstaller)
+{
+    // As one word: a Windows command line takes /D= unquoted, and Wine quotes a word with a space.
+    const juce::String chosen = "C:\\MusicTools\\Orvalis";
+    ASSERT_EQ (install ({ "/D=" + chosen }).exitCode, 0);
+    EXPECT_TRUE (onDriveC (chosen + "\\Orvalis.exe").existsAsFile());
+    EXPECT_FALSE (onDriveC (programFolder).exists());
+
+    ASSERT_EQ (install().exitCode, 0); // no /D: the upgrade finds the folder in its entry
+    EXPECT_FALSE (onDriveC (programFolder).exists());
+    EXPECT_TRUE (onDriveC (chosen + "\\Orvalis.exe").existsAsFile());
+
+    uninstall (chosen);
+    EXPECT_FALSE (onDriveC (chosen).exists());
+    EXPECT_TRUE (onDriveC ("C:\\MusicTools").isDirectory()) << "a folder above the chosen one is not the installer's";
+    EXPECT_FALSE (onDriveC (vst3Bundle).exists());
+    onDriveC ("C:\\MusicTools").deleteRecursively();
+}
+
+TEST_F (WindowsInstaller, TheZipHoldsTheFilesTheInstallerInstallsByteForByte)
+{
+    ASSERT_EQ (install().exitCode, 0);
+    const juce::File zipFile = windowsPrograms.getChildFile ("Orvalis-" ORVALIS_VERSION "-win64.zip");
+    juce::ZipFile zip (zipFile);
+    ASSERT_GT (zip.getNumEntries(), 0) << zipFile.getFullPathName();
+
+    const juce::String folder = "Orvalis-" ORVALIS_VERSION "-win64/";
+    juce::StringArray inZip;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        if (const auto* entry = zip.getEntry (i); ! entry->filename.endsWith ("/"))
+        {
+            EXPECT_TRUE (entry->filename.startsWith (folder)) << entry->filename;
+            inZip.add (entry->filename.fromFirstOccurrenceOf (folder, false, false));
+        }
+
+    for (const auto& file : installedFiles)
+    {
+        if (file.inZip.isEmpty())
+            continue;
+        SCOPED_TRACE (file.inZip);
+        ASSERT_TRUE (inZip.contains (file.inZip));
+        std::unique_ptr<juce::InputStream> stream (
+            zip.createStreamForEntry (zip.getIndexOfFileName (folder + file.inZip)));
+        ASSERT_NE (stream, nullptr);
+        juce::MemoryBlock zipped, installed;
+        stream->readIntoMemoryBlock (zipped);
+        ASSERT_TRUE (onDriveC (file.path).loadFileAsData (installed));
+        EXPECT_TRUE (zipped == installed);
+        inZip.removeString (file.inZip);
+    }
+    EXPECT_EQ (inZip, juce::StringArray { "README.txt" })
+        << "the zip holds only the installed files and where each goes";
 }

@@ -1,0 +1,46 @@
+# The Windows installer (NSIS, from Debian's makensis) and the portable zip, made from the built
+# programs: target orvalis_windows_packages (scripts/build-windows.sh builds it).
+find_program(ORVALIS_MAKENSIS makensis REQUIRED)
+set(ORVALIS_GPL_TEXT /usr/share/common-licenses/GPL-3 CACHE FILEPATH "The GNU GPL version 3's text, for the installer")
+
+set(_name "Orvalis-${PROJECT_VERSION}-win64")
+set(ORVALIS_WINDOWS_SETUP "${CMAKE_BINARY_DIR}/${_name}-setup.exe")
+set(ORVALIS_WINDOWS_ZIP "${CMAKE_BINARY_DIR}/${_name}.zip")
+set(_nsi "${PROJECT_SOURCE_DIR}/packaging/windows/Orvalis.nsi")
+set(_programs Orvalis_VST3 Orvalis_Standalone orvalis-render)
+
+add_custom_command(OUTPUT "${ORVALIS_WINDOWS_SETUP}"
+    COMMAND ${ORVALIS_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} "-DOUTFILE=${ORVALIS_WINDOWS_SETUP}"
+        "-DLICENCE=${ORVALIS_GPL_TEXT}" "-DFONT_LICENCE=${ORVALIS_FONT_DIR}/LICENSE"
+        "-DVST3_MODULE=$<TARGET_FILE:Orvalis_VST3>" "-DAPP=$<TARGET_FILE:Orvalis_Standalone>"
+        "-DRENDERER=$<TARGET_FILE:orvalis-render>" "${_nsi}"
+    DEPENDS ${_programs} "${_nsi}" "${ORVALIS_GPL_TEXT}" "${ORVALIS_FONT_DIR}/LICENSE"
+    VERBATIM)
+
+# The zip holds what the installer installs, under the names it installs them by, and where each goes.
+set(_stage "${CMAKE_BINARY_DIR}/zip/${_name}")
+configure_file("${PROJECT_SOURCE_DIR}/packaging/windows/README.txt" "${CMAKE_BINARY_DIR}/zip/README.txt" @ONLY
+    NEWLINE_STYLE CRLF)
+add_custom_command(OUTPUT "${ORVALIS_WINDOWS_ZIP}"
+    COMMAND ${CMAKE_COMMAND} -E rm -rf "${_stage}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${_stage}/Orvalis.vst3/Contents/x86_64-win"
+        "${_stage}/Orvalis.vst3/Contents/Resources"
+    COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:Orvalis_VST3>" "${_stage}/Orvalis.vst3/Contents/x86_64-win/"
+    COMMAND ${CMAKE_COMMAND} -E copy "${ORVALIS_FONT_DIR}/LICENSE"
+        "${_stage}/Orvalis.vst3/Contents/Resources/Syncopate-LICENSE.txt"
+    COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:Orvalis_Standalone>" "$<TARGET_FILE:orvalis-render>" "${_stage}/"
+    COMMAND ${CMAKE_COMMAND} -E copy "${ORVALIS_GPL_TEXT}" "${_stage}/GPL-3.txt"
+    COMMAND ${CMAKE_COMMAND} -E copy "${ORVALIS_FONT_DIR}/LICENSE" "${_stage}/Syncopate-LICENSE.txt"
+    COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_BINARY_DIR}/zip/README.txt" "${_stage}/README.txt"
+    COMMAND ${CMAKE_COMMAND} -E rm -f "${ORVALIS_WINDOWS_ZIP}"
+    COMMAND ${CMAKE_COMMAND} -E tar cf "${ORVALIS_WINDOWS_ZIP}" --format=zip "${_name}"
+    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/zip"
+    DEPENDS ${_programs} "${ORVALIS_GPL_TEXT}" "${ORVALIS_FONT_DIR}/LICENSE" "${CMAKE_BINARY_DIR}/zip/README.txt"
+    VERBATIM)
+
+add_custom_target(orvalis_windows_packages DEPENDS "${ORVALIS_WINDOWS_SETUP}" "${ORVALIS_WINDOWS_ZIP}")
+
+unset(_name)
+unset(_nsi)
+unset(_programs)
+unset(_stage)
