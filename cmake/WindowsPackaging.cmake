@@ -40,6 +40,19 @@ add_custom_command(OUTPUT "${ORVALIS_WINDOWS_ZIP}"
 
 add_custom_target(orvalis_windows_packages DEPENDS "${ORVALIS_WINDOWS_SETUP}" "${ORVALIS_WINDOWS_ZIP}")
 
+# The same installer calling itself an older version, for the tests of an upgrade.
+if(ORVALIS_BUILD_TESTS)
+    set(_older "${CMAKE_BINARY_DIR}/tests/Orvalis-older-setup.exe")
+    add_custom_command(OUTPUT "${_older}"
+        COMMAND ${ORVALIS_MAKENSIS} -V2 -DVERSION=1.1.0 "-DOUTFILE=${_older}" "-DLICENCE=${ORVALIS_GPL_TEXT}"
+            "-DFONT_LICENCE=${ORVALIS_FONT_DIR}/LICENSE" "-DVST3_MODULE=$<TARGET_FILE:Orvalis_VST3>"
+            "-DAPP=$<TARGET_FILE:Orvalis_Standalone>" "-DRENDERER=$<TARGET_FILE:orvalis-render>" "${_nsi}"
+        DEPENDS ${_programs} "${_nsi}"
+        VERBATIM)
+    add_custom_target(orvalis_older_installer DEPENDS "${_older}")
+    unset(_older)
+endif()
+
 unset(_name)
 unset(_nsi)
 unset(_programs)

@@ -38,7 +38,7 @@ case "$mode" in
 "")
     dir=build
     scripts/configure.sh "$dir" -DCMAKE_BUILD_TYPE=Release -DORVALIS_BUILD_TESTS=ON -DORVALIS_BUILD_BENCHMARKS=ON \
-        -DORVALIS_DAW_TESTS=ON -DORVALIS_WINDOWS_DIR="$PWD/out/windows" "$werror"
+        -DORVALIS_DAW_TESTS=ON -DORVALIS_WINDOWS_DIR="$PWD/out/windows" -DORVALIS_WINDOWS_BUILD_DIR="$PWD/build-windows" "$werror"
     cmake --build "$dir" --parallel "$(nproc)"
     scripts/build-windows.sh --tests
     ;;

@@ -60,7 +60,9 @@ juce::AudioPluginFormat& formatFor (Format format)
 
 juce::String identifierOf (Format format)
 {
-    return format == Format::vst3 ? juce::String (ORVALIS_VST3_PATH) : juce::String (lv2Uri);
+    // A test of an installed copy names it here; otherwise the one this build made.
+    return format == Format::vst3 ? juce::SystemStats::getEnvironmentVariable ("ORVALIS_VST3_PATH", ORVALIS_VST3_PATH)
+                                  : juce::String (lv2Uri);
 }
 
 /** The position of the LV2 state text inside the host's Turtle, between its quotes. */

@@ -502,6 +502,18 @@ TEST_F (WindowsInstaller, InstallsUpgradesAndTakesAwayExactlyWhatItInstalled)
            "EstimatedSize    REG_DWORD    0x" })
         EXPECT_TRUE (entry.contains (value)) << value << " is not in\n" << entry;
 
+    // A host finds the plug-in where the installer put it: the host suite, run on the installed copy.
+    setenv ("ORVALIS_VST3_PATH", (vst3Bundle + "\\Contents\\x86_64-win\\Orvalis.vst3").toRawUTF8(), 1);
+    const auto hosted = wine ({ ORVALIS_WINDOWS_HOST_TESTS, "--gtest_filter=HostedPlugin.*:HostBoundary.*" });
+    unsetenv ("ORVALIS_VST3_PATH");
+    EXPECT_EQ (hosted.exitCode, 0) << hosted.output;
+    for (const auto* test :
+         { "HostedPlugin.ListsTheParametersInOrderAndTheProgramsByName",
+           "HostedPlugin.SoundsTheSameAsTheProcessorItWraps", "HostedPlugin.AStateSavedByTheHostRestoresInANewInstance",
+           "HostBoundary.FixedSeedPassOverDamagedHostStates" })
+        EXPECT_TRUE (hosted.output.contains (juce::String ("[       OK ] ") + test)) << test << " did not pass:\n"
+                                                                                     << hosted.output;
+
     // The installed renderer renders.
     const juce::File scratch = juce::File::createTempFile ("installed-render.wav");
     EXPECT_EQ (
@@ -536,6 +548,21 @@ TEST_F (WindowsInstaller, InstallsUpgradesAndTakesAwayExactlyWhatItInstalled)
     preset.deleteFile();
     notes.getParentDirectory().deleteRecursively();
     onDriveC (vst3Bundle).deleteRecursively();
+}
+
+TEST_F (WindowsInstaller, AnOlderVersionIsUpgradedInPlace)
+{
+    ASSERT_EQ (wine ({ ORVALIS_WINDOWS_OLDER_SETUP, "/S" }).exitCode, 0);
+    EXPECT_TRUE (wine ({ "reg", "query", uninstallKey }).output.contains ("DisplayVersion    REG_SZ    1.1.0\n"));
+    ASSERT_EQ (install().exitCode, 0);
+
+    const auto all = juce::StringArray::fromLines (
+        wine ({ "reg", "query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", "/s" }).output);
+    EXPECT_EQ (std::count (all.begin(), all.end(), juce::String ("    DisplayName    REG_SZ    Orvalis")), 1);
+    EXPECT_EQ (std::count (all.begin(), all.end(), juce::String ("    DisplayVersion    REG_SZ    " ORVALIS_VERSION)),
+               1);
+    for (const auto& file : installedFiles)
+        EXPECT_TRUE (onDriveC (file.path).existsAsFile()) << file.path;
 }
 
 TEST_F (WindowsInstaller, AChosenFolderIsKeptForTheUpgradeAndEmptiedByTheUninstaller)
