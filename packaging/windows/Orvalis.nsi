@@ -20,6 +20,7 @@ InstallDir "${DEFAULT_FOLDER}"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 ShowInstDetails show
+BrandingText "Hollowmere Orvalis ${VERSION}"
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey "CompanyName" "Hollowmere"
