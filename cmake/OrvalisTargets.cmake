@@ -128,6 +128,21 @@ if(WIN32)
     endif()
 endif()
 
+# Windows shows the app and its installer by the panel's own icon, drawn by this system's icon tool
+# (scripts/build-windows.sh). Not through the framework's ICON_BIG: for the VST3 that also runs
+# Windows' attrib after the link, which a cross build does not have.
+set(ORVALIS_WINDOWS_ICON "" CACHE FILEPATH "The panel's icon as a PNG, for the Windows programs")
+if(WIN32 AND ORVALIS_WINDOWS_ICON)
+    set(ORVALIS_WINDOWS_ICO "${CMAKE_BINARY_DIR}/orvalis.ico")
+    add_custom_command(OUTPUT "${ORVALIS_WINDOWS_ICO}"
+        COMMAND juce::juceaide winicon "${ORVALIS_WINDOWS_ICO}" "${ORVALIS_WINDOWS_ICON}"
+        DEPENDS "${ORVALIS_WINDOWS_ICON}"
+        VERBATIM)
+    file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/orvalis-icon.rc" CONTENT "IDI_ICON1 ICON \"@ORVALIS_WINDOWS_ICO@\"\n" @ONLY)
+    target_sources(Orvalis_Standalone PRIVATE "${CMAKE_BINARY_DIR}/orvalis-icon.rc")
+    set_source_files_properties("${CMAKE_BINARY_DIR}/orvalis-icon.rc" PROPERTIES OBJECT_DEPENDS "${ORVALIS_WINDOWS_ICO}")
+endif()
+
 # A sanitized plug-in takes the sanitizer runtime from the sanitized host that loads it, so
 # JUCE's --no-undefined cannot hold for it.
 if(ORVALIS_SANITIZE OR ORVALIS_FUZZ OR ORVALIS_TSAN)

@@ -8,13 +8,18 @@ set(ORVALIS_WINDOWS_SETUP "${CMAKE_BINARY_DIR}/${_name}-setup.exe")
 set(ORVALIS_WINDOWS_ZIP "${CMAKE_BINARY_DIR}/${_name}.zip")
 set(_nsi "${PROJECT_SOURCE_DIR}/packaging/windows/Orvalis.nsi")
 set(_programs Orvalis_VST3 Orvalis_Standalone orvalis-render)
+# The installer and its uninstaller wear the app's icon, where the build has one.
+set(_icon)
+if(ORVALIS_WINDOWS_ICO)
+    set(_icon "-DICON=${ORVALIS_WINDOWS_ICO}")
+endif()
 
 add_custom_command(OUTPUT "${ORVALIS_WINDOWS_SETUP}"
     COMMAND ${ORVALIS_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} "-DOUTFILE=${ORVALIS_WINDOWS_SETUP}"
         "-DLICENCE=${ORVALIS_GPL_TEXT}" "-DFONT_LICENCE=${ORVALIS_FONT_DIR}/LICENSE"
         "-DVST3_MODULE=$<TARGET_FILE:Orvalis_VST3>" "-DAPP=$<TARGET_FILE:Orvalis_Standalone>"
-        "-DRENDERER=$<TARGET_FILE:orvalis-render>" "${_nsi}"
-    DEPENDS ${_programs} "${_nsi}" "${ORVALIS_GPL_TEXT}" "${ORVALIS_FONT_DIR}/LICENSE"
+        "-DRENDERER=$<TARGET_FILE:orvalis-render>" ${_icon} "${_nsi}"
+    DEPENDS ${_programs} "${_nsi}" "${ORVALIS_GPL_TEXT}" "${ORVALIS_FONT_DIR}/LICENSE" ${ORVALIS_WINDOWS_ICO}
     VERBATIM)
 
 # The zip holds what the installer installs, under the names it installs them by, and where each goes.
@@ -46,7 +51,7 @@ if(ORVALIS_BUILD_TESTS)
     add_custom_command(OUTPUT "${_older}"
         COMMAND ${ORVALIS_MAKENSIS} -V2 -DVERSION=1.1.0 "-DOUTFILE=${_older}" "-DLICENCE=${ORVALIS_GPL_TEXT}"
             "-DFONT_LICENCE=${ORVALIS_FONT_DIR}/LICENSE" "-DVST3_MODULE=$<TARGET_FILE:Orvalis_VST3>"
-            "-DAPP=$<TARGET_FILE:Orvalis_Standalone>" "-DRENDERER=$<TARGET_FILE:orvalis-render>" "${_nsi}"
+            "-DAPP=$<TARGET_FILE:Orvalis_Standalone>" "-DRENDERER=$<TARGET_FILE:orvalis-render>" ${_icon} "${_nsi}"
         DEPENDS ${_programs} "${_nsi}"
         VERBATIM)
     add_custom_target(orvalis_older_installer DEPENDS "${_older}")
@@ -57,3 +62,4 @@ unset(_name)
 unset(_nsi)
 unset(_programs)
 unset(_stage)
+unset(_icon)

@@ -26,7 +26,7 @@ case "${1:-}" in
 --windows)
     # the cross build, its installer, and what its tests are built and run with
     packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev nsis wine64
-        googletest xvfb xauth)
+        googletest icoutils xvfb xauth)
     ;;
 --tests)
     packages+=(

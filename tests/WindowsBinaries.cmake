@@ -18,3 +18,20 @@ endwhile()
 add_test(NAME WindowsBinary.VST3.ExportsTheModuleEntryPoints
     COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:Orvalis_VST3> -DOBJDUMP=${CMAKE_OBJDUMP} -DCHECK=exports
         "-DNAMES=GetPluginFactory|InitDll|ExitDll" -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/CheckBinary.cmake)
+
+# The app and the installer show the panel's own icon, where the build was given it.
+if(ORVALIS_WINDOWS_ICO)
+    find_program(ORVALIS_WRESTOOL wrestool REQUIRED)
+    find_program(ORVALIS_ICOTOOL icotool REQUIRED)
+    foreach(binary "$<TARGET_FILE:Orvalis_Standalone>" "${ORVALIS_WINDOWS_SETUP}")
+        if(binary MATCHES "setup")
+            set(name Installer)
+        else()
+            set(name Standalone)
+        endif()
+        add_test(NAME WindowsBinary.${name}.ShowsThePanelsIcon
+            COMMAND ${CMAKE_COMMAND} -DBINARY=${binary} -DCHECK=icon -DICON=${ORVALIS_WINDOWS_ICO}
+                -DWRESTOOL=${ORVALIS_WRESTOOL} -DICOTOOL=${ORVALIS_ICOTOOL}
+                -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/CheckBinary.cmake)
+    endforeach()
+endif()

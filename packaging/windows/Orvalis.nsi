@@ -1,7 +1,7 @@
 ; The Windows installer: the VST3 where every host looks, the stand-alone app and the renderer in
 ; the program folder, and an uninstaller, listed in Add/Remove Programs, that takes away exactly
 ; what was installed. Made by the build (makensis), which defines VERSION, OUTFILE, LICENCE,
-; FONT_LICENCE, VST3_MODULE, APP and RENDERER.
+; FONT_LICENCE, VST3_MODULE, APP and RENDERER, and ICON where it has the app's icon.
 ; A 64-bit installer: Orvalis is 64-bit only, and a 32-bit Windows refuses to start it at all.
 Target amd64-unicode
 !include MUI2.nsh
@@ -31,6 +31,10 @@ VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "2026 Hollowmere"
 
 !define MUI_COMPONENTSPAGE_NODESC
+!ifdef ICON
+    !define MUI_ICON "${ICON}"
+    !define MUI_UNICON "${ICON}"
+!endif
 !insertmacro MUI_PAGE_LICENSE "${LICENCE}"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
