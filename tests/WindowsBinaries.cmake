@@ -15,6 +15,10 @@ while(binaries)
             "-DVALUES=CompanyName=Hollowmere|FileDescription=${description}|ProductName=Orvalis|FileVersion=${PROJECT_VERSION}|ProductVersion=${PROJECT_VERSION}"
             -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/CheckBinary.cmake)
 endwhile()
+add_test(NAME WindowsBinary.Installer.CarriesTheVersionResource
+    COMMAND ${CMAKE_COMMAND} -DBINARY=${ORVALIS_WINDOWS_SETUP} -DCHECK=version -DWINDRES=${ORVALIS_WINDRES}
+        "-DVALUES=CompanyName=Hollowmere|FileDescription=Orvalis installer|ProductName=Orvalis|FileVersion=${PROJECT_VERSION}|ProductVersion=${PROJECT_VERSION}"
+        -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/CheckBinary.cmake)
 add_test(NAME WindowsBinary.VST3.ExportsTheModuleEntryPoints
     COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:Orvalis_VST3> -DOBJDUMP=${CMAKE_OBJDUMP} -DCHECK=exports
         "-DNAMES=GetPluginFactory|InitDll|ExitDll" -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/CheckBinary.cmake)

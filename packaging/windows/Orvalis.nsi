@@ -5,7 +5,6 @@
 ; A 64-bit installer: Orvalis is 64-bit only, and a 32-bit Windows refuses to start it at all.
 Target amd64-unicode
 !include MUI2.nsh
-!include x64.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
 
@@ -44,10 +43,6 @@ VIAddVersionKey "LegalCopyright" "2026 Hollowmere"
 !insertmacro MUI_LANGUAGE "English"
 
 Function .onInit
-    ${IfNot} ${RunningX64}
-        MessageBox MB_OK|MB_ICONSTOP "Orvalis is for 64-bit Windows, and this Windows is 32-bit." /SD IDOK
-        Abort
-    ${EndIf}
     SetRegView 64
     ; An upgrade goes where the last install went, unless /D= names another folder.
     ${If} $INSTDIR == "${DEFAULT_FOLDER}"
@@ -94,9 +89,8 @@ Section "-Uninstaller"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
-    ${If} ${FileExists} "$INSTDIR\Orvalis.exe"
-        WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Orvalis.exe,0"
-    ${EndIf}
+    ; The uninstaller wears the panel's icon too, and is there whichever components were chosen.
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${UNINSTALLER},0"
     ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
     ${GetSize} "${VST3_BUNDLE}" "/S=0K" $3 $1 $2
     IntOp $0 $0 + $3

@@ -498,7 +498,7 @@ TEST_F (WindowsInstaller, InstallsUpgradesAndTakesAwayExactlyWhatItInstalled)
          { "DisplayName    REG_SZ    Orvalis\n", "Publisher    REG_SZ    Hollowmere\n",
            "DisplayVersion    REG_SZ    " ORVALIS_VERSION "\n",
            "UninstallString    REG_SZ    \"C:\\Program Files\\Hollowmere\\Orvalis\\Uninstall Orvalis.exe\"\n",
-           "DisplayIcon    REG_SZ    C:\\Program Files\\Hollowmere\\Orvalis\\Orvalis.exe,0\n",
+           "DisplayIcon    REG_SZ    C:\\Program Files\\Hollowmere\\Orvalis\\Uninstall Orvalis.exe,0\n",
            "EstimatedSize    REG_DWORD    0x" })
         EXPECT_TRUE (entry.contains (value)) << value << " is not in\n" << entry;
 
