@@ -14,13 +14,16 @@ if(ORVALIS_WINDOWS_ICO)
     set(_icon "-DICON=${ORVALIS_WINDOWS_ICO}")
 endif()
 
-add_custom_command(OUTPUT "${ORVALIS_WINDOWS_SETUP}"
-    COMMAND ${ORVALIS_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} "-DOUTFILE=${ORVALIS_WINDOWS_SETUP}"
-        "-DLICENCE=${ORVALIS_GPL_TEXT}" "-DFONT_LICENCE=${ORVALIS_FONT_DIR}/LICENSE"
-        "-DVST3_MODULE=$<TARGET_FILE:Orvalis_VST3>" "-DAPP=$<TARGET_FILE:Orvalis_Standalone>"
-        "-DRENDERER=$<TARGET_FILE:orvalis-render>" ${_icon} "${_nsi}"
-    DEPENDS ${_programs} "${_nsi}" "${ORVALIS_GPL_TEXT}" "${ORVALIS_FONT_DIR}/LICENSE" ${ORVALIS_WINDOWS_ICO}
-    VERBATIM)
+# The installer of the built programs, calling itself the given version.
+function(orvalis_add_installer output version)
+    add_custom_command(OUTPUT "${output}"
+        COMMAND ${ORVALIS_MAKENSIS} -V2 -DVERSION=${version} "-DOUTFILE=${output}" "-DLICENCE=${ORVALIS_GPL_TEXT}"
+            "-DFONT_LICENCE=${ORVALIS_FONT_DIR}/LICENSE" "-DVST3_MODULE=$<TARGET_FILE:Orvalis_VST3>"
+            "-DAPP=$<TARGET_FILE:Orvalis_Standalone>" "-DRENDERER=$<TARGET_FILE:orvalis-render>" ${_icon} "${_nsi}"
+        DEPENDS ${_programs} "${_nsi}" "${ORVALIS_GPL_TEXT}" "${ORVALIS_FONT_DIR}/LICENSE" ${ORVALIS_WINDOWS_ICO}
+        VERBATIM)
+endfunction()
+orvalis_add_installer("${ORVALIS_WINDOWS_SETUP}" ${PROJECT_VERSION})
 
 # The zip holds what the installer installs, under the names it installs them by, and where each goes.
 set(_stage "${CMAKE_BINARY_DIR}/zip/${_name}")
@@ -48,12 +51,7 @@ add_custom_target(orvalis_windows_packages DEPENDS "${ORVALIS_WINDOWS_SETUP}" "$
 # The same installer calling itself an older version, for the tests of an upgrade.
 if(ORVALIS_BUILD_TESTS)
     set(_older "${CMAKE_BINARY_DIR}/tests/Orvalis-older-setup.exe")
-    add_custom_command(OUTPUT "${_older}"
-        COMMAND ${ORVALIS_MAKENSIS} -V2 -DVERSION=1.1.0 "-DOUTFILE=${_older}" "-DLICENCE=${ORVALIS_GPL_TEXT}"
-            "-DFONT_LICENCE=${ORVALIS_FONT_DIR}/LICENSE" "-DVST3_MODULE=$<TARGET_FILE:Orvalis_VST3>"
-            "-DAPP=$<TARGET_FILE:Orvalis_Standalone>" "-DRENDERER=$<TARGET_FILE:orvalis-render>" ${_icon} "${_nsi}"
-        DEPENDS ${_programs} "${_nsi}"
-        VERBATIM)
+    orvalis_add_installer("${_older}" 1.1.0)
     add_custom_target(orvalis_older_installer DEPENDS "${_older}")
     unset(_older)
 endif()

@@ -38,20 +38,28 @@ juce::String asLinuxPrints (juce::String text, const juce::File& folder)
     return lines.joinIntoString ("\n");
 }
 
-RenderResult runUnderWine (const juce::String& program, const juce::StringArray& arguments, int timeoutMs = 120000)
+/** Runs a Windows program (its Windows path, or a program Wine carries, such as reg) under Wine. */
+RenderResult wine (const juce::StringArray& arguments)
 {
-    juce::StringArray command { ORVALIS_WINE, windowsPrograms.getChildFile (program).getFullPathName() };
+    juce::StringArray command { ORVALIS_WINE };
     command.addArray (arguments);
     juce::ChildProcess process;
     if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         throw std::runtime_error ("could not start " + command.joinIntoString (" ").toStdString());
     const auto output = process.readAllProcessOutput();
-    if (! process.waitForProcessToFinish (timeoutMs))
+    if (! process.waitForProcessToFinish (120000))
     {
         process.kill();
-        throw std::runtime_error (program.toStdString() + " did not finish");
+        throw std::runtime_error (command.joinIntoString (" ").toStdString() + " did not finish");
     }
-    return { (int) process.getExitCode(), output };
+    return { (int) process.getExitCode(), output.removeCharacters ("\r") };
+}
+
+RenderResult windowsRenderer (const juce::StringArray& arguments)
+{
+    juce::StringArray command { windowsPrograms.getChildFile ("orvalis-render.exe").getFullPathName() };
+    command.addArray (arguments);
+    return wine (command);
 }
 
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -106,7 +114,7 @@ protected:
         windowsArguments.add (forWine (path ("windows" + extension)));
 
         const auto linux = run (linuxArguments);
-        const auto windows = runUnderWine ("orvalis-render.exe", windowsArguments);
+        const auto windows = windowsRenderer (windowsArguments);
         ASSERT_EQ (linux.exitCode, 0) << linux.output;
         ASSERT_EQ (windows.exitCode, 0) << windows.output;
 
@@ -177,7 +185,7 @@ TEST_F (WindowsRenderer, RefusesWhatLinuxRefusesWithTheSameLineAndCode)
         spell (c.arguments, linuxArguments, windowsArguments);
 
         const auto linux = run (linuxArguments);
-        const auto windows = runUnderWine ("orvalis-render.exe", windowsArguments);
+        const auto windows = windowsRenderer (windowsArguments);
         EXPECT_NE (linux.exitCode, 0);
         EXPECT_EQ (windows.exitCode, linux.exitCode);
         const auto said = asLinuxPrints (windows.output, folder).trimEnd();
@@ -411,18 +419,6 @@ juce::File onDriveC (const juce::String& windowsPath)
         .getChildFile (windowsPath.substring (3).replaceCharacter ('\\', '/'));
 }
 
-RenderResult wine (const juce::StringArray& arguments)
-{
-    juce::StringArray command { ORVALIS_WINE };
-    command.addArray (arguments);
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        throw std::runtime_error ("could not start " + command.joinIntoString (" ").toStdString());
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-    return { (int) process.getExitCode(), output.removeCharacters ("\r") };
-}
-
 /** What the installer puts where, by its Windows path, and the name of the same file in the zip. */
 struct Installed
 {
@@ -465,6 +461,14 @@ protected:
     }
 
     static bool isRegistered() { return wine ({ "reg", "query", uninstallKey }).exitCode == 0; }
+
+    /** How many lines of Add/Remove Programs' entries read exactly so. */
+    static long linesInEntries (const juce::String& line)
+    {
+        const auto all = juce::StringArray::fromLines (
+            wine ({ "reg", "query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", "/s" }).output);
+        return std::count (all.begin(), all.end(), line);
+    }
 
     RenderResult install (const juce::StringArray& options = {}) const
     {
@@ -525,9 +529,7 @@ TEST_F (WindowsInstaller, InstallsUpgradesAndTakesAwayExactlyWhatItInstalled)
 
     // An upgrade over the same version replaces the files and keeps one entry in Add/Remove Programs.
     ASSERT_EQ (install().exitCode, 0);
-    const auto all = juce::StringArray::fromLines (
-        wine ({ "reg", "query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", "/s" }).output);
-    EXPECT_EQ (std::count (all.begin(), all.end(), juce::String ("    DisplayName    REG_SZ    Orvalis")), 1);
+    EXPECT_EQ (linesInEntries ("    DisplayName    REG_SZ    Orvalis"), 1);
 
     // What the user put beside the installed files stays, and keeps its folders.
     const auto preset = onDriveC (vst3Bundle + "\\My Sweep.vstpreset");
@@ -556,11 +558,8 @@ TEST_F (WindowsInstaller, AnOlderVersionIsUpgradedInPlace)
     EXPECT_TRUE (wine ({ "reg", "query", uninstallKey }).output.contains ("DisplayVersion    REG_SZ    1.1.0\n"));
     ASSERT_EQ (install().exitCode, 0);
 
-    const auto all = juce::StringArray::fromLines (
-        wine ({ "reg", "query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", "/s" }).output);
-    EXPECT_EQ (std::count (all.begin(), all.end(), juce::String ("    DisplayName    REG_SZ    Orvalis")), 1);
-    EXPECT_EQ (std::count (all.begin(), all.end(), juce::String ("    DisplayVersion    REG_SZ    " ORVALIS_VERSION)),
-               1);
+    EXPECT_EQ (linesInEntries ("    DisplayName    REG_SZ    Orvalis"), 1);
+    EXPECT_EQ (linesInEntries ("    DisplayVersion    REG_SZ    " ORVALIS_VERSION), 1);
     for (const auto& file : installedFiles)
         EXPECT_TRUE (onDriveC (file.path).existsAsFile()) << file.path;
 }
