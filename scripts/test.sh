@@ -37,6 +37,8 @@ case "$mode" in
     ;;
 "")
     dir=build
+    # This build's Windows tests run the Windows programs under Wine: the configure looks for it.
+    scripts/setup.sh --windows
     scripts/configure.sh "$dir" -DCMAKE_BUILD_TYPE=Release -DORVALIS_BUILD_TESTS=ON -DORVALIS_BUILD_BENCHMARKS=ON \
         -DORVALIS_DAW_TESTS=ON -DORVALIS_WINDOWS_DIR="$PWD/out/windows" -DORVALIS_WINDOWS_BUILD_DIR="$PWD/build-windows" "$werror"
     cmake --build "$dir" --parallel "$(nproc)"
