@@ -13,6 +13,8 @@ fi
 # run's settings plays a part.
 WINEPREFIX=$(mktemp -d /tmp/orvalis-wine.XXXXXX)
 export WINEPREFIX WINEDEBUG=-all
+# Wine reads a program's words in the locale's character set: the tests give it file names in UTF-8.
+export LC_ALL=C.UTF-8
 trap '/usr/lib/wine/wineserver --kill 2> /dev/null; rm -rf "$WINEPREFIX"' EXIT
 # One Wine server for the whole run: one started by a program's launch would hold that program's output
 # open until it idles out.

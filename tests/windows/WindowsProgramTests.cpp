@@ -198,6 +198,33 @@ TEST_F (WindowsRenderer, RefusesWhatLinuxRefusesWithTheSameLineAndCode)
     }
 }
 
+TEST_F (WindowsRenderer, ReadsAndWritesFilesNamedInAnyScript)
+{
+    // No one ANSI code page spells all of these, and Windows gives main() its words in one.
+    const auto input = juce::String::fromUTF8 ("Caf\xc3\xa9 \xe3\x83\x89\xe3\x83\xa9\xe3\x83\xa0.wav");
+    const auto output = juce::String::fromUTF8 ("\xc3\x9cbung \xd0\xb7\xd0\xb2\xd1\x83\xd0\xba.wav");
+    const auto missing = juce::String::fromUTF8 ("\xe7\x84\xa1\xe3\x81\x84.wav");
+    writeWav (input, noise (2, 44100, 13, 0.7f), 44100.0, 24);
+
+    const auto linux = run ({ "--quiet", "--program", "Twin Orbit", path (input), path ("linux.wav") });
+    const auto windows =
+        windowsRenderer ({ "--quiet", "--program", "Twin Orbit", forWine (path (input)), forWine (path (output)) });
+    ASSERT_EQ (linux.exitCode, 0) << linux.output;
+    ASSERT_EQ (windows.exitCode, 0) << windows.output;
+    EXPECT_EQ (asLinuxPrints (windows.output, folder).trimEnd(), "wrote " + path (output));
+    const auto a = read (path ("linux.wav"));
+    const auto b = read (path (output));
+    ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+    EXPECT_LE (largestDifference (a, b), 1.0e-5f);
+
+    // A refusal names the file as it is called, too.
+    const auto linuxRefusal = run ({ "--quiet", path (missing), path ("out.wav") });
+    const auto windowsRefusal = windowsRenderer ({ "--quiet", forWine (path (missing)), forWine (path ("out.wav")) });
+    EXPECT_NE (linuxRefusal.exitCode, 0);
+    EXPECT_EQ (windowsRefusal.exitCode, linuxRefusal.exitCode);
+    EXPECT_EQ (asLinuxPrints (windowsRefusal.output, folder).trimEnd(), linuxRefusal.output.trimEnd());
+}
+
 //==============================================================================
 namespace
 {

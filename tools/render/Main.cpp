@@ -1,6 +1,7 @@
 // orvalis-render: runs audio files, or the built-in demo, through the effect offline.
 
 #include "Batch.h"
+#include "CommandLine.h"
 #include "Pipeline.h"
 #include "Render.h"
 #include "StateFile.h"
@@ -529,9 +530,8 @@ int main (int argc, char* argv[])
 #endif
 
     juce::ScopedJuceInitialiser_GUI juce; // fonts for the spectrogram's labels
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    const orvalis::render::ConsoleShowsUtf8 console;
+    const auto args = orvalis::render::commandLineArguments (argc, argv);
 
     try
     {

@@ -1,0 +1,50 @@
+#include "CommandLine.h"
+
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #ifndef WIN32_LEAN_AND_MEAN
+  #define WIN32_LEAN_AND_MEAN
+ #endif
+ #include <windows.h>
+ #include <shellapi.h>
+#endif
+
+namespace orvalis::render
+{
+juce::StringArray commandLineArguments (int argc, char* argv[])
+{
+    juce::StringArray words;
+#if JUCE_WINDOWS
+    int count = 0;
+    if (auto** wide = CommandLineToArgvW (GetCommandLineW(), &count); wide != nullptr)
+    {
+        for (int i = 1; i < count; ++i)
+            words.add (juce::String (wide[i]));
+        LocalFree (wide);
+        return words;
+    }
+#endif
+    for (int i = 1; i < argc; ++i)
+        words.add (juce::String::fromUTF8 (argv[i]));
+    return words;
+}
+
+#if JUCE_WINDOWS
+ConsoleShowsUtf8::ConsoleShowsUtf8() : previous (GetConsoleOutputCP())
+{
+    if (previous != 0 && previous != CP_UTF8)
+        SetConsoleOutputCP (CP_UTF8);
+}
+
+ConsoleShowsUtf8::~ConsoleShowsUtf8()
+{
+    if (previous != 0 && previous != CP_UTF8)
+        SetConsoleOutputCP (previous);
+}
+#else
+ConsoleShowsUtf8::ConsoleShowsUtf8() = default;
+ConsoleShowsUtf8::~ConsoleShowsUtf8() = default;
+#endif
+} // namespace orvalis::render

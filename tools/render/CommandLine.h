@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace orvalis::render
+{
+/** The words the renderer was started with, after its own name. Windows hands main() its words in
+    the ANSI code page, which cannot spell most of the world's file names (a Japanese name arrives
+    as question marks), so there they come from the wide command line instead.
+*/
+juce::StringArray commandLineArguments (int argc, char* argv[]);
+
+/** While it lives, a Windows console shows the renderer's lines, which are UTF-8, as UTF-8, and
+    afterwards has its own code page back. Elsewhere, or without a console, it does nothing.
+*/
+class ConsoleShowsUtf8
+{
+public:
+    ConsoleShowsUtf8();
+    ~ConsoleShowsUtf8();
+    ConsoleShowsUtf8 (const ConsoleShowsUtf8&) = delete;
+    ConsoleShowsUtf8& operator= (const ConsoleShowsUtf8&) = delete;
+
+private:
+    unsigned int previous = 0;
+};
+} // namespace orvalis::render
