@@ -7,8 +7,8 @@
  #ifndef WIN32_LEAN_AND_MEAN
   #define WIN32_LEAN_AND_MEAN
  #endif
- #include <windows.h>
  #include <shellapi.h>
+ #include <windows.h>
 #endif
 
 namespace orvalis::render
@@ -32,7 +32,8 @@ juce::StringArray commandLineArguments (int argc, char* argv[])
 }
 
 #if JUCE_WINDOWS
-ConsoleShowsUtf8::ConsoleShowsUtf8() : previous (GetConsoleOutputCP())
+ConsoleShowsUtf8::ConsoleShowsUtf8()
+    : previous (GetConsoleOutputCP())
 {
     if (previous != 0 && previous != CP_UTF8)
         SetConsoleOutputCP (CP_UTF8);

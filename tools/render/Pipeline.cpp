@@ -22,6 +22,18 @@ namespace
 {
 std::atomic<bool> stopping { false }; // set from a signal handler
 
+// A file's path for std::filesystem and back, in UTF-8 both ways: from or to a narrow string,
+// Windows' std::filesystem speaks the ANSI code page, which mangles most names.
+std::filesystem::path pathOf (const juce::File& file)
+{
+    return std::filesystem::u8path (file.getFullPathName().toStdString());
+}
+
+juce::File fileAt (const std::filesystem::path& path)
+{
+    return juce::File (juce::String::fromUTF8 (path.u8string().c_str()));
+}
+
 /** A host's transport that moves on by each block it hands out. */
 class SimulatedPlayHead final : public juce::AudioPlayHead
 {
@@ -340,9 +352,9 @@ juce::File temporaryBeside (const juce::File& target)
 void commitTemporary (juce::TemporaryFile& temporary, const juce::File& target)
 {
     std::error_code error;
-    const std::filesystem::path existing (target.getFullPathName().toStdString());
+    const auto existing = pathOf (target);
     if (std::filesystem::is_regular_file (existing, error))
-        std::filesystem::permissions (temporary.getFile().getFullPathName().toStdString(),
+        std::filesystem::permissions (pathOf (temporary.getFile()),
                                       std::filesystem::status (existing, error).permissions(), error);
     if (! temporary.overwriteTargetFileWithTemporary())
         cannotWrite (target, "could not move the finished file into place");
@@ -570,7 +582,7 @@ juce::File linkTarget (const juce::File& target)
         return error ? folder : real;
     };
 
-    fs::path path (target.getFullPathName().toStdString());
+    auto path = pathOf (target);
     for (int hops = 0; hops < 40 && fs::is_symlink (path, error); ++hops)
     {
         const auto next = fs::read_symlink (path, error);
@@ -578,7 +590,7 @@ juce::File linkTarget (const juce::File& target)
     }
     if (fs::is_symlink (path, error))
         return target; // round in a circle
-    return juce::File ((realFolder (path.parent_path()) / path.filename()).lexically_normal().string());
+    return fileAt ((realFolder (path.parent_path()) / path.filename()).lexically_normal());
 }
 
 juce::File writableTarget (const juce::File& target)
@@ -588,7 +600,7 @@ juce::File writableTarget (const juce::File& target)
 
     // A link is written through, to the file it names, even one that does not exist yet.
     const auto resolved = linkTarget (target);
-    const fs::path path (resolved.getFullPathName().toStdString());
+    const auto path = pathOf (resolved);
     if (fs::is_symlink (path, error))
         cannotWrite (target, "the link leads round in a circle");
     if (resolved.isDirectory())
@@ -608,7 +620,7 @@ bool sameFile (const juce::File& a, const juce::File& b)
     if (a == juce::File() || b == juce::File())
         return false;
     std::error_code error;
-    const std::filesystem::path pa (a.getFullPathName().toStdString()), pb (b.getFullPathName().toStdString());
+    const auto pa = pathOf (a), pb = pathOf (b);
     if (std::filesystem::exists (pa, error) && std::filesystem::exists (pb, error))
         return std::filesystem::equivalent (pa, pb, error);
     // One still to be written: where each write would land, links and all.
