@@ -202,7 +202,8 @@ TEST_F (WindowsRenderer, ReadsAndWritesFilesNamedInAnyScript)
 {
     // No one ANSI code page spells all of these, and Windows gives main() its words in one.
     const auto input = juce::String::fromUTF8 ("Caf\xc3\xa9 \xe3\x83\x89\xe3\x83\xa9\xe3\x83\xa0.wav");
-    const auto output = juce::String::fromUTF8 ("\xc3\x9cbung \xd0\xb7\xd0\xb2\xd1\x83\xd0\xba.wav");
+    const auto output = juce::String::fromUTF8 ("\xc3\x9c"
+                                                "bung \xd0\xb7\xd0\xb2\xd1\x83\xd0\xba.wav");
     const auto missing = juce::String::fromUTF8 ("\xe7\x84\xa1\xe3\x81\x84.wav");
     writeWav (input, noise (2, 44100, 13, 0.7f), 44100.0, 24);
 
