@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+// windows.h first, in a block of its own: shellapi.h builds on it.
 #if JUCE_WINDOWS
  #ifndef NOMINMAX
   #define NOMINMAX
@@ -7,8 +8,9 @@
  #ifndef WIN32_LEAN_AND_MEAN
   #define WIN32_LEAN_AND_MEAN
  #endif
- #include <shellapi.h>
  #include <windows.h>
+
+ #include <shellapi.h>
 #endif
 
 namespace orvalis::render
