@@ -536,15 +536,20 @@ TEST_F (WindowsInstaller, InstallsUpgradesAndTakesAwayExactlyWhatItInstalled)
 
     // A host finds the plug-in where the installer put it: the host suite, run on the installed copy.
     setenv ("ORVALIS_VST3_PATH", (vst3Bundle + "\\Contents\\x86_64-win\\Orvalis.vst3").toRawUTF8(), 1);
-    const auto hosted = wine ({ ORVALIS_WINDOWS_HOST_TESTS, "--gtest_filter=HostedPlugin.*:HostBoundary.*" });
+    // There is no LV2 on Windows to skip, and the suite's output is shown with its skips renamed:
+    // ctest takes a "[  SKIPPED ]" anywhere in a test's output for that test being skipped, failed or not.
+    const auto hosted = wine (
+        { ORVALIS_WINDOWS_HOST_TESTS,
+          "--gtest_filter=HostedPlugin.*:HostBoundary.*-HostBoundary.AnLv2HostReadsThePluginsRealValuesFromItsPatchMessages" });
     unsetenv ("ORVALIS_VST3_PATH");
-    EXPECT_EQ (hosted.exitCode, 0) << hosted.output;
+    const auto hostedSaid = hosted.output.replace ("[  SKIPPED ]", "[  skipped ]");
+    EXPECT_EQ (hosted.exitCode, 0) << hostedSaid;
     for (const auto* test :
          { "HostedPlugin.ListsTheParametersInOrderAndTheProgramsByName",
            "HostedPlugin.SoundsTheSameAsTheProcessorItWraps", "HostedPlugin.AStateSavedByTheHostRestoresInANewInstance",
            "HostBoundary.FixedSeedPassOverDamagedHostStates" })
         EXPECT_TRUE (hosted.output.contains (juce::String ("[       OK ] ") + test)) << test << " did not pass:\n"
-                                                                                     << hosted.output;
+                                                                                     << hostedSaid;
 
     // The installed renderer renders.
     const juce::File scratch = juce::File::createTempFile ("installed-render.wav");

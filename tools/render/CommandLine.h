@@ -22,6 +22,8 @@ public:
     ConsoleShowsUtf8& operator= (const ConsoleShowsUtf8&) = delete;
 
 private:
+#if JUCE_WINDOWS
     unsigned int previous = 0;
+#endif
 };
 } // namespace orvalis::render
