@@ -311,8 +311,8 @@ double shareShownAlike (const juce::Image& window, const juce::Image& panel)
     return bestShare < 0.0 ? 0.0 : shareAt (best.x, best.y, 1);
 }
 
-/** The stand-alone shell's own settings file in the Wine prefix: the framework's default place. */
-juce::File standaloneSettings()
+/** The Wine prefix user's %APPDATA%, where Windows programs keep their settings. */
+juce::File roamingAppData()
 {
     const auto* prefix = std::getenv ("WINEPREFIX");
     if (prefix == nullptr)
@@ -320,8 +320,15 @@ juce::File standaloneSettings()
     for (const auto& user :
          juce::File (prefix).getChildFile ("drive_c/users").findChildFiles (juce::File::findDirectories, false))
         if (user.getFileName() != "Public" && user.getChildFile ("AppData/Roaming").isDirectory())
-            return user.getChildFile ("AppData/Roaming/Orvalis/Orvalis.settings");
+            return user.getChildFile ("AppData/Roaming");
     return {};
+}
+
+/** The stand-alone shell's own settings file in the Wine prefix: the framework's default place. */
+juce::File standaloneSettings()
+{
+    const auto appData = roamingAppData();
+    return appData == juce::File() ? juce::File() : appData.getChildFile ("Orvalis/Orvalis.settings");
 }
 
 juce::PropertiesFile::Options standaloneOptions()
@@ -535,6 +542,10 @@ TEST_F (WindowsInstaller, InstallsUpgradesAndTakesAwayExactlyWhatItInstalled)
         EXPECT_TRUE (entry.contains (value)) << value << " is not in\n" << entry;
 
     // A host finds the plug-in where the installer put it: the host suite, run on the installed copy.
+    // The suite's earlier run in this prefix, and the app, left the panel's size for this user; the
+    // suite expects a user who has not chosen one yet.
+    ASSERT_NE (roamingAppData(), juce::File());
+    roamingAppData().getChildFile ("Orvalis/Panel.settings").deleteFile();
     setenv ("ORVALIS_VST3_PATH", (vst3Bundle + "\\Contents\\x86_64-win\\Orvalis.vst3").toRawUTF8(), 1);
     // There is no LV2 on Windows to skip, and the suite's output is shown with its skips renamed:
     // ctest takes a "[  SKIPPED ]" anywhere in a test's output for that test being skipped, failed or not.
