@@ -64,5 +64,10 @@ if [ "$mode" = "--sanitize" ]; then
     trap 'rm -rf "$corpus"' EXIT
     "$dir/tests/fuzz/orvalis_state_fuzzer" -artifact_prefix="$dir/" -seed=1 -runs=2000 -timeout=30 "$corpus" tests/fuzz/seeds
     mkdir "$corpus/hosted"
-    "$dir/tests/fuzz/orvalis_hosted_fuzzer" -artifact_prefix="$dir/" -seed=1 -runs=2000 -timeout=30 "$corpus/hosted" tests/fuzz/hosted-seeds
+    # No leak check after each input: it stops the process under ptrace, and the loaded plug-in's own
+    # message thread meanwhile trips the framework's hosting assertion on restartComponent, which
+    # takes the tracer for a debugger and sends the whole process group SIGTRAP. The suite above
+    # checks the same restores for leaks.
+    "$dir/tests/fuzz/orvalis_hosted_fuzzer" -artifact_prefix="$dir/" -seed=1 -runs=2000 -timeout=30 -detect_leaks=0 \
+        "$corpus/hosted" tests/fuzz/hosted-seeds
 fi
