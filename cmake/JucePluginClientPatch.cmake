@@ -1,6 +1,6 @@
-# The framework's VST3 and LV2 clients trust lengths and values that come from the host (the
-# patch files say which). The plug-in builds from a patched copy of the client module in the
-# build tree; the installed framework, or the checkout, is never edited.
+# The framework's plug-in clients trust lengths and values that come from the host, and the
+# stand-alone holder its own settings file (the patch files say which). The plug-in builds from a
+# patched copy of the client module in the build tree; the installed framework is never edited.
 find_program(ORVALIS_PATCH_PROGRAM patch)
 if(NOT ORVALIS_PATCH_PROGRAM)
     message(FATAL_ERROR "The framework patch needs the 'patch' program (Debian: patch; Windows: the one in "
@@ -23,7 +23,7 @@ endif()
 set(_copy_parent "${CMAKE_BINARY_DIR}/juce-patched")
 set(_copy "${_copy_parent}/juce_audio_plugin_client")
 # A new patch, another framework or a changed framework file all make a fresh copy.
-file(GLOB _client_sources "${_client}/*.cpp" "${_client}/VST3/*.cpp" "${_client}/LV2/*.cpp")
+file(GLOB _client_sources "${_client}/*.cpp" "${_client}/VST3/*.cpp" "${_client}/LV2/*.cpp" "${_client}/Standalone/*.cpp")
 set(_fingerprint "${_client}")
 foreach(_file IN LISTS _patch _client_sources)
     file(SHA256 "${_file}" _file_hash)

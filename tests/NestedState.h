@@ -38,4 +38,19 @@ inline std::string unclosedTags (int count)
 {
     return "<Orvalis>" + juce::String::repeatedString ("<a>", count).toStdString();
 }
+
+/** A root with `count` attributes: the framework's attribute list is walked once per lookup. */
+inline std::string manyAttributes (int count)
+{
+    std::string text = "<Orvalis";
+    for (int i = 0; i < count; ++i)
+        text += " z" + std::to_string (i) + "=\"1\"";
+    return text + "/>";
+}
+
+/** One value of `count` entities, which the parser decodes into a string grown by exact sizes. */
+inline std::string manyEntities (int count)
+{
+    return "<Orvalis note=\"" + juce::String::repeatedString ("&amp;", count).toStdString() + "\"/>";
+}
 } // namespace nested

@@ -5,6 +5,7 @@
 #include "TestHelpers.h"
 
 #include "editor/PluginEditor.h"
+#include "editor/StandaloneSettings.h"
 #include "editor/UserSettings.h"
 
 using namespace panel_testing;
@@ -446,4 +447,74 @@ TEST (UserSettings, KeepOutOfTheStandaloneAppsOwnFile)
     app.folderName = "~/.config";
 #endif
     EXPECT_NE (UserSettings::defaultLocation(), app.getDefaultFile()) << app.getDefaultFile().getFullPathName();
+}
+
+TEST (StandaloneSettings, AFileTheFrameworkCouldNotReadWholeIsSetAsideWithItsBytes)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto settings = folder.getFile().getChildFile ("Orvalis.settings");
+
+    // As the app writes it: a device set-up as an element, the state as base64, a path that
+    // holds a '<' but is no XML.
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile written (settings, options);
+        written.setValue (
+            "audioSetup",
+            juce::parseXML (R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="a &amp; b"/>)").get());
+        written.setValue ("filterState", juce::MemoryBlock ("VC2!state", 9).toBase64Encoding());
+        written.setValue ("lastStateFile", "/home/someone/a<b.state");
+        ASSERT_TRUE (written.save());
+    }
+    const auto good = settings.loadFileAsString();
+
+    const auto times = [] (const char* text, int count) { return juce::String::repeatedString (text, count); };
+    struct Case
+    {
+        const char* what;
+        juce::String contents;
+        bool setAside;
+    };
+    const Case cases[] {
+        { "as the app writes it", good, false },
+        { "60000 levels deep", "<PROPERTIES>" + times ("<a>", 60000), true },
+        { "cut off half way", good.substring (0, good.length() / 2), true },
+        { "empty", {}, true },
+        { "a value that parses 2000 levels deep",
+          "<PROPERTIES><VALUE name=\"audioSetup\" val=\"" + times ("&lt;a&gt;", 2000) + "\"/></PROPERTIES>", true },
+        { "a value of a million entities",
+          "<PROPERTIES><VALUE name=\"x\" val=\"" + times ("&amp;", 1000000) + "\"/></PROPERTIES>", true },
+        { "another root", R"(<SETTINGS><VALUE name="x" val="1"/></SETTINGS>)", true },
+        { "the framework's binary form", "PROP\x01\0\0\0", true },
+        { "bigger than any of ours", "<PROPERTIES>" + times ("<VALUE name=\"x\" val=\"1\"/>", 60000) + "</PROPERTIES>",
+          true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        folder.getFile().deleteRecursively();
+        ASSERT_TRUE (folder.getFile().createDirectory());
+        ASSERT_TRUE (settings.replaceWithText (c.contents, false, false, nullptr));
+
+        const auto keptAs = StandaloneSettings::setAsideIfUnreadable (settings);
+        EXPECT_EQ (keptAs.has_value(), c.setAside);
+        EXPECT_EQ (settings.existsAsFile(), ! c.setAside);
+        if (keptAs.has_value())
+        {
+            EXPECT_EQ (keptAs->getFileName(), "Orvalis.settings.unreadable");
+            EXPECT_EQ (keptAs->loadFileAsString(), c.contents);
+        }
+    }
+
+    // A second damaged file keeps the first one set aside.
+    ASSERT_TRUE (settings.replaceWithText ("<PROPERTIES><!-- -->"));
+    const auto second = StandaloneSettings::setAsideIfUnreadable (settings);
+    ASSERT_TRUE (second.has_value());
+    EXPECT_NE (second->getFileName(), "Orvalis.settings.unreadable");
+    EXPECT_TRUE (settings.getSiblingFile ("Orvalis.settings.unreadable").existsAsFile());
+
+    // Nothing to screen.
+    EXPECT_FALSE (StandaloneSettings::setAsideIfUnreadable (settings).has_value());
 }

@@ -321,6 +321,8 @@ TEST_F (Renderer, ADamagedOrForeignStateIsRefusedWithNoOutput)
         { "deep.state",        nested::blockAround (nested::unclosedTags (40000)),                  "damaged" },
         { "deep.vstpreset",    vst3Preset (classId, { { "Comp", nested::blockAround (nested::textNestedTo (33)) } }),
                                                                                                     "damaged" },
+        { "wide.state",        nested::blockAround (nested::manyAttributes (200000)),               "damaged" },
+        { "entities.state",    nested::blockAround (nested::manyEntities (1600000)),                "damaged" },
     };
     // clang-format on
 

@@ -2,6 +2,8 @@
 #include "TestHelpers.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace testing_support;
 
@@ -293,6 +295,48 @@ std::vector<StateRestore> nestingCases()
     };
 }
 
+/** `count` distinct attributes, each with a leading space. */
+std::string attributes (int count)
+{
+    std::string result;
+    for (int i = 0; i < count; ++i)
+        result += " z" + std::to_string (i) + "=\"1\"";
+    return result;
+}
+
+/** Each bound just inside and just outside, and far outside: sizes at which the parser or the
+    value tree used to take seconds to minutes, as some of their steps grow with the square of
+    a count.
+*/
+std::vector<StateRestore> boundCases()
+{
+    const auto times = [] (const char* text, int count) {
+        return juce::String::repeatedString (text, count).toStdString();
+    };
+    const auto withBody = [] (const std::string& body, const std::string& rootAttributes = {}) {
+        return R"(<Orvalis program="5")" + rootAttributes + R"(><PARAM id="mix" value="0.25"/>)" + body + "</Orvalis>";
+    };
+    const auto notes = [&times] (int entities) { return "<Notes t=\"" + times ("&amp;", entities) + "\"/>"; };
+    return {
+        { "64 attributes on the root", withBody ({}, attributes (63)), true },
+        { "65 attributes on the root", withBody ({}, attributes (64)), false },
+        { "64 attributes on an element inside", withBody ("<a" + attributes (64) + "/>"), true },
+        { "65 attributes on an element inside", withBody ("<a" + attributes (65) + "/>"), false },
+        { "200000 attributes (2.8 MB)", withBody ({}, attributes (200000)), false },
+        { "8192 elements", withBody (times ("<a/>", 8190)), true },
+        { "8193 elements", withBody (times ("<a/>", 8191)), false },
+        { "a million elements", withBody (times ("<a/>", 1000000)), false },
+        { "4096 entities", withBody (notes (4096)), true },
+        { "4097 entities", withBody (notes (4097)), false },
+        { "4096 entities in text", withBody ("<a>" + times ("x&lt;", 4096) + "</a>"), true },
+        { "4097 entities in text", withBody ("<a>" + times ("x&lt;", 4097) + "</a>"), false },
+        { "8 MB of entities in one value", withBody (notes (1600000)), false },
+        { "an attribute named twice", withBody ("<a x=\"1\" y=\"2\" x=\"3\"/>"), false },
+        { "the root's attribute named twice", withBody ({}, " program=\"7\""), false },
+        { "names that differ in case only", withBody ("<a x=\"1\" X=\"2\"/>"), true },
+    };
+}
+
 void expectRestoreAsTheCaseSays (const StateRestore& c)
 {
     SCOPED_TRACE (c.name);
@@ -319,7 +363,13 @@ TEST (State, DeepNestingIsRefusedBeforeTheParserSeesIt)
         expectRestoreAsTheCaseSays (c);
 }
 
-TEST (State, RefusedNestingLeavesAPluginThreadsSmallStackIntact)
+TEST (State, StatesBeyondTheGuardsBoundsAreRefusedAndThoseWithinRestore)
+{
+    for (const auto& c : boundCases())
+        expectRestoreAsTheCaseSays (c);
+}
+
+TEST (State, RefusedStatesLeaveAPluginThreadsSmallStackIntact)
 {
     // A host's plug-in threads may have far less stack than a main thread.
     struct SmallStack final : juce::Thread
@@ -335,6 +385,8 @@ TEST (State, RefusedNestingLeavesAPluginThreadsSmallStackIntact)
 
     SmallStack thread ([] {
         for (const auto& c : nestingCases())
+            expectRestoreAsTheCaseSays (c);
+        for (const auto& c : boundCases())
             expectRestoreAsTheCaseSays (c);
     });
     ASSERT_TRUE (thread.startThread());

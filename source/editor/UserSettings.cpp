@@ -42,7 +42,7 @@ bool isSafeToRead (const juce::File& file)
     if (file.getSize() > 1024 * 1024 || ! file.loadFileAsData (bytes))
         return false;
     const auto text = XmlGuard::strictUtf8 (bytes.getData(), bytes.getSize());
-    return text.has_value() && XmlGuard::isPlainAndShallow (*text);
+    return text.has_value() && XmlGuard::isPlainAndBounded (*text);
 }
 } // namespace
 

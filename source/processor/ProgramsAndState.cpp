@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -106,24 +105,6 @@ void VornelProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 namespace
 {
-/** XML forbids an attribute twice in one tag; JUCE would keep both, read the first and
-    save the last, so such a block could not be saved as it was restored.
-*/
-[[nodiscard]] bool attributesAreUnique (const juce::XmlElement& element)
-{
-    std::vector<juce::String> names;
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        names.push_back (element.getAttributeName (i));
-    std::sort (names.begin(), names.end());
-    if (std::adjacent_find (names.begin(), names.end()) != names.end())
-        return false;
-
-    for (const auto* child : element.getChildIterator())
-        if (! attributesAreUnique (*child))
-            return false;
-    return true;
-}
-
 /** The XML of a state block, or nothing when the block is not one of ours. Reads only
     inside the block, and only up to the first zero byte.
 */
@@ -151,13 +132,9 @@ namespace
     const auto length = (size_t) (std::find (text, text + available, 0) - text);
 
     const auto xmlText = XmlGuard::strictUtf8 (text, length);
-    if (! xmlText.has_value() || ! XmlGuard::isPlainAndShallow (*xmlText))
+    if (! xmlText.has_value() || ! XmlGuard::isPlainAndBounded (*xmlText))
         return {};
-
-    auto xml = juce::parseXML (*xmlText);
-    if (xml == nullptr || ! attributesAreUnique (*xml))
-        return {};
-    return xml;
+    return juce::parseXML (*xmlText);
 }
 } // namespace
 

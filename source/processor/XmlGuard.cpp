@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace XmlGuard
@@ -68,31 +69,48 @@ using Pointer = juce::String::CharPointerType;
     return digits > 0;
 }
 
+/** What one pass has met so far, against the bounds. */
+struct Tally
+{
+    int elements = 0;
+    int entities = 0;
+    std::vector<std::string_view> attributeNames; // of the tag being read; kept to reuse its storage
+
+    [[nodiscard]] bool takeEntity (Pointer& p) noexcept { return ++entities <= mostEntities && skipEntity (p); }
+};
+
+[[nodiscard]] std::string_view bytesBetween (Pointer start, Pointer end) noexcept
+{
+    return { start.getAddress(), (size_t) (end.getAddress() - start.getAddress()) };
+}
+
 /** Past the rest of a start tag, after its '<'. False for anything the parser would stop at. */
-[[nodiscard]] bool skipStartTag (Pointer& p, bool& isEmptyElement) noexcept
+[[nodiscard]] bool skipStartTag (Pointer& p, bool& isEmptyElement, Tally& tally)
 {
     p.incrementToEndOfWhitespace();
     if (! skipIdentifier (p))
         return false;
 
+    auto& names = tally.attributeNames;
+    names.clear();
     for (;;)
     {
         p.incrementToEndOfWhitespace();
-        if (*p == '/' && p[1] == '>')
+        if ((*p == '/' && p[1] == '>') || *p == '>')
         {
-            p += 2;
-            isEmptyElement = true;
-            return true;
-        }
-        if (*p == '>')
-        {
-            ++p;
-            isEmptyElement = false;
-            return true;
+            isEmptyElement = *p == '/';
+            p += isEmptyElement ? 2 : 1;
+
+            // Sorted, equal names are neighbours: no pair of names is ever compared twice over.
+            std::sort (names.begin(), names.end());
+            return std::adjacent_find (names.begin(), names.end()) == names.end();
         }
 
-        if (! skipIdentifier (p))
+        const auto nameStart = p;
+        if (! skipIdentifier (p) || (int) names.size() == mostAttributesPerElement)
             return false;
+        names.push_back (bytesBetween (nameStart, p));
+
         p.incrementToEndOfWhitespace();
         if (*p != '=')
             return false;
@@ -108,7 +126,7 @@ using Pointer = juce::String::CharPointerType;
                 return false;
             if (*p != '&')
                 ++p;
-            else if (! skipEntity (p))
+            else if (! tally.takeEntity (p))
                 return false;
         }
         ++p;
@@ -116,10 +134,11 @@ using Pointer = juce::String::CharPointerType;
 }
 } // namespace
 
-bool isPlainAndShallow (const juce::String& text, int maxDepth)
+bool isPlainAndBounded (const juce::String& text)
 {
     auto p = text.getCharPointer();
     int depth = 0;
+    Tally tally;
 
     // The declaration, where the parser reads one: first, after white space alone.
     p.incrementToEndOfWhitespace();
@@ -139,7 +158,7 @@ bool isPlainAndShallow (const juce::String& text, int maxDepth)
 
         if (c == '&')
         {
-            if (! skipEntity (p))
+            if (! tally.takeEntity (p))
                 return false;
             continue;
         }
@@ -165,11 +184,11 @@ bool isPlainAndShallow (const juce::String& text, int maxDepth)
             continue;
         }
 
-        if (++depth > maxDepth)
+        if (++depth > deepestNesting || ++tally.elements > mostElements)
             return false;
         ++p;
         bool isEmptyElement = false;
-        if (! skipStartTag (p, isEmptyElement))
+        if (! skipStartTag (p, isEmptyElement, tally))
             return false;
         if (isEmptyElement)
             --depth;
