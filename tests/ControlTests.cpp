@@ -384,7 +384,7 @@ TEST (ParamControl, FollowsChangesMadeElsewhere)
     // Automation from the audio thread arrives through the message loop.
     std::thread automation ([&] { setPlain (processor, "power", 0.0f); });
     automation.join();
-    for (int i = 0; i < 50 && power.value != 0.0f; ++i)
+    for (int i = 0; i < 50 && ! isSameNumber (power.value, 0.0f); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     EXPECT_EQ (power.value, 0.0f);
 }

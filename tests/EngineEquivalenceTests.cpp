@@ -137,7 +137,7 @@ TEST (EngineEquivalence, TheVectorEngineGivesTheReferenceSound)
         const float difference = largestDifference (c, input);
         ASSERT_LE (difference, 2.0e-6f);
         largest = std::max (largest, difference);
-        exact += difference == 0.0f ? 1 : 0;
+        exact += isSameNumber (difference, 0.0f) ? 1 : 0;
     }
 
     std::printf ("%d of %zu renders identical to the bit, largest difference %.3g (batch maths: portable and %s)\n",
@@ -184,10 +184,10 @@ TEST (EngineEquivalence, AVoiceThatBlowsUpRestartsInItsOwnLaneOnly)
     for (int n = 0; n < 64; ++n)
     {
         const float x = n == 20 ? huge : std::sin ((float) n * 0.3f) * 0.5f;
-        const lanes::Float4 y =
-            voices.process<6> ({ x, 0.1f, x == huge ? 0.1f : x, x }, lanes::Float4 (-0.3f), lanes::Float4 (0.5f));
+        const lanes::Float4 y = voices.process<6> ({ x, 0.1f, isSameNumber (x, huge) ? 0.1f : x, x },
+                                                   lanes::Float4 (-0.3f), lanes::Float4 (0.5f));
         const float expected[4] { cores[0].processWithTarget (x, -0.3f), cores[1].processWithTarget (0.1f, -0.3f),
-                                  cores[2].processWithTarget (x == huge ? 0.1f : x, -0.3f),
+                                  cores[2].processWithTarget (isSameNumber (x, huge) ? 0.1f : x, -0.3f),
                                   cores[3].processWithTarget (x, -0.3f) };
         for (std::size_t lane = 0; lane < 4; ++lane)
         {

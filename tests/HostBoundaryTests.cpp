@@ -6,6 +6,7 @@
 #include "NestedState.h"
 #include "fuzz/HostedStateFuzzing.h"
 #include "processor/PluginProcessor.h"
+#include "processor/SameNumber.h"
 
 #include <gtest/gtest.h>
 
@@ -397,7 +398,7 @@ TEST (HostBoundary, AudioAtTheEdgesStaysFiniteAndRecoversWithinABlock)
             SCOPED_TRACE ("block " + std::to_string (b));
             auto input = sine (edge.numChannels, edge.blockSizes[b], edge.sampleRate, phase);
             auto clean = input;
-            const bool isBad = b == 3 && edge.badSample != 0.0f;
+            const bool isBad = b == 3 && ! isSameNumber (edge.badSample, 0.0f);
             if (isBad)
                 for (int c = 0; c < edge.numChannels; ++c)
                     juce::FloatVectorOperations::fill (input.getWritePointer (c), edge.badSample,
@@ -409,7 +410,7 @@ TEST (HostBoundary, AudioAtTheEdgesStaysFiniteAndRecoversWithinABlock)
 
             // Once a block has passed after the bad input, the effect sounds as if it had never
             // been there: as an instance that was given the clean signal all along.
-            if (edge.badSample != 0.0f && b >= 5 && input.getNumSamples() >= 256)
+            if (! isSameNumber (edge.badSample, 0.0f) && b >= 5 && input.getNumSamples() >= 256)
             {
                 const auto level = rms (input), expected = rms (clean);
                 EXPECT_NEAR (level, expected, 0.12f * expected + 1.0e-3f);

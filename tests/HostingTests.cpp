@@ -179,7 +179,7 @@ TEST_F (HostedPlugin, TheHostResizesThePanelAndTheSizeIsSaved)
         return xml != nullptr ? xml->getDoubleAttribute ("zoom") : 0.0;
     };
     const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (zoomSaved() != 1.5 && juce::Time::getMillisecondCounter() < deadline)
+    while (! isSameNumber (zoomSaved(), 1.5) && juce::Time::getMillisecondCounter() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_DOUBLE_EQ (zoomSaved(), 1.5);
 

@@ -222,7 +222,8 @@ TEST_F (ZoomedPanel, ResizingByTheCornerKeepsTheShapeAndBakesOnceTheDragEnds)
     // Once the size settles, the panel's own timer asks for the paint that bakes afresh.
     mouse.release ({ 765, 545 });
     const auto deadline = juce::Time::getMillisecondCounter() + 3000;
-    while ((std::abs (editor->bakeScale - 2.0f * editor->getZoom()) > 0.01f || processor.panelZoom.load() == 0.0) &&
+    while ((std::abs (editor->bakeScale - 2.0f * editor->getZoom()) > 0.01f ||
+            isSameNumber (processor.panelZoom.load(), 0.0)) &&
            juce::Time::getMillisecondCounter() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     if (! repaintsNeverArrive()) // the bake comes with the repaint the timer asks for

@@ -136,7 +136,7 @@ inline bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffe
         return false;
     for (int c = 0; c < a.getNumChannels(); ++c)
         for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample (c, i) != b.getSample (c, i))
+            if (! isSameNumber (a.getSample (c, i), b.getSample (c, i)))
                 return false;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include "processor/SameNumber.h"
 
 #include <gtest/gtest.h>
 

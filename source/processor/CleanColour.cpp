@@ -1,5 +1,7 @@
 #include "CleanColour.h"
 
+#include "SameNumber.h"
+
 CleanColour::CleanColour()
     : oversampling (std::make_unique<juce::dsp::Oversampling<float>> (2))
 {
@@ -13,7 +15,7 @@ CleanColour::CleanColour()
 
     const auto delay = oversampling->getLatencyInSamples();
     latencySamples = juce::roundToInt (delay);
-    jassert ((float) latencySamples == delay);
+    jassert (isSameNumber ((float) latencySamples, delay));
 }
 
 void CleanColour::prepare (double sampleRate, int maxBlock)
@@ -70,7 +72,7 @@ void CleanColour::process (float* left, float* right, const float* colour, const
         {
             if (colour[i] <= colourThreshold)
                 continue;
-            if (colour[i] != stage.colour)
+            if (! isSameNumber (colour[i], stage.colour))
                 stage = ColourStage { colour[i] };
             for (int k = 0; k < factor; ++k)
                 samples[i * factor + k] = stage.process (samples[i * factor + k]);

@@ -1,5 +1,6 @@
 #include "PhaserEngine.h"
 
+#include "SameNumber.h"
 #include "TempoDivision.h"
 #include "VoiceLanes.h"
 
@@ -220,7 +221,7 @@ PhaserEngine::SampleInput PhaserEngine::nextInput (const float* left, const floa
     in.sR = in.gR;
     if (colour > colourThreshold)
     {
-        if (colour != colourStage.colour)
+        if (! isSameNumber (colour, colourStage.colour))
             colourStage = ColourStage { colour };
         in.sL = colourStage.process (in.gL);
         in.sR = colourStage.process (in.gR);
@@ -410,7 +411,7 @@ void PhaserEngine::prepareCleanInput (const float* left, const float* right, int
 
         if (colour > colourThreshold)
         {
-            if (colour != plainStage.colour)
+            if (! isSameNumber (colour, plainStage.colour))
                 plainStage = ColourStage { colour };
             b.plainL[(size_t) i] = plainStage.process (b.plainL[(size_t) i]);
             b.plainR[(size_t) i] = plainStage.process (b.plainR[(size_t) i]);
@@ -559,14 +560,14 @@ void PhaserEngine::sweepChunk (const EngineInput& input, int length, BlockMeters
             const int voice = 2 * k + f;
             const float amount = star.optos[f].amount;
             // With no amount the curve is the state itself, whatever the power.
-            if (amount != 0.0f)
+            if (! isSameNumber (amount, 0.0f))
                 maths->powOfBases (s.curveBase[voice], star.optos[f].curveExponent(), s.work[voice], padded);
 
             float curved = 0.0f;
             for (int n = 0; n < length; ++n)
             {
-                curved =
-                    OptoFollower::curve (s.followerState[voice][n], amount != 0.0f ? s.work[voice][n] : 0.0f, amount);
+                curved = OptoFollower::curve (s.followerState[voice][n],
+                                              ! isSameNumber (amount, 0.0f) ? s.work[voice][n] : 0.0f, amount);
                 s.position[voice][n] = PhaserCore::clampedPosition (curved);
             }
             if (voice == 0)
@@ -614,7 +615,7 @@ void PhaserEngine::steadyInputChunk (const float* left, const float* right, int 
     const float colour = colourSmooth.getTargetValue();
     const float inGain = inGainSmooth.getTargetValue();
     const bool coloured = colour > colourThreshold;
-    if (coloured && colour != colourStage.colour)
+    if (coloured && ! isSameNumber (colour, colourStage.colour))
         colourStage = ColourStage { colour };
 
     auto& in = chunk.input;

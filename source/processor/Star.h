@@ -2,6 +2,7 @@
 
 #include "OptoFollower.h"
 #include "PhaserCore.h"
+#include "SameNumber.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -124,7 +125,8 @@ struct Star
     [[nodiscard]] float coefficientFor (int voice, float position, float lowHz, float highHz) noexcept
     {
         const float rate = cores[voice].sampleRate;
-        if (! (position == memoPosition && rate == memoSampleRate && lowHz == memoLowHz && highHz == memoHighHz))
+        if (! (isSameNumber (position, memoPosition) && isSameNumber (rate, memoSampleRate) &&
+               isSameNumber (lowHz, memoLowHz) && isSameNumber (highHz, memoHighHz)))
         {
             memoTarget = cores[voice].targetCoefficient (position, lowHz, highHz);
             memoPosition = position;
@@ -146,8 +148,9 @@ struct Star
     {
         const auto& a = optos[0];
         const auto& b = optos[1];
-        return a.state == b.state && a.amount == b.amount && a.riseCoeff == b.riseCoeff && a.fallCoeff == b.fallCoeff &&
-               a.sampleRate == b.sampleRate;
+        return isSameNumber (a.state, b.state) && isSameNumber (a.amount, b.amount) &&
+               isSameNumber (a.riseCoeff, b.riseCoeff) && isSameNumber (a.fallCoeff, b.fallCoeff) &&
+               isSameNumber (a.sampleRate, b.sampleRate);
     }
 
 private:
