@@ -8,6 +8,10 @@
 #include "editor/StandaloneSettings.h"
 #include "editor/UserSettings.h"
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 using namespace panel_testing;
 using testing_support::plain;
 
@@ -518,4 +522,15 @@ TEST (StandaloneSettings, AFileTheFrameworkCouldNotReadWholeIsSetAsideWithItsByt
 
     // Nothing to screen.
     EXPECT_FALSE (StandaloneSettings::setAsideIfUnreadable (settings).has_value());
+
+#if ! JUCE_WINDOWS
+    // A pipe would hold the app's start until something wrote to it.
+    folder.getFile().deleteRecursively();
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    ASSERT_EQ (mkfifo (settings.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto pipe = StandaloneSettings::setAsideIfUnreadable (settings);
+    ASSERT_TRUE (pipe.has_value());
+    EXPECT_FALSE (settings.exists());
+    EXPECT_TRUE (pipe->exists());
+#endif
 }

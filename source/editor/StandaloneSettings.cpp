@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <filesystem>
+
 namespace StandaloneSettings
 {
 namespace
@@ -41,8 +43,13 @@ std::optional<juce::File> setAsideIfUnreadable (const juce::File& settings)
     if (! settings.existsAsFile())
         return std::nullopt;
 
+    // Opening a pipe or a device would wait for a writer that never comes.
+    std::error_code error;
+    const bool isRegular =
+        std::filesystem::is_regular_file (std::filesystem::u8path (settings.getFullPathName().toStdString()), error);
+
     juce::MemoryBlock bytes;
-    if (settings.getSize() <= largestSettingsFile)
+    if (isRegular && settings.getSize() <= largestSettingsFile)
     {
         // What cannot be opened, the framework cannot read either: it starts with its defaults.
         if (! settings.loadFileAsData (bytes))
