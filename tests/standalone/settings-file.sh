@@ -45,16 +45,13 @@ check_set_aside() {
     fi
 }
 
-python3 - "$home" << 'PY'
-import sys
-home = sys.argv[1]
-written = open(home + "/written", "rb").read()
-open(home + "/deep", "wb").write(b"<PROPERTIES>" + b"<a>" * 60000)
-open(home + "/half-written", "wb").write(written[: len(written) // 2])
-value = "&lt;a&gt;" * 60000
-open(home + "/deep-value", "w").write('<PROPERTIES><VALUE name="audioSetup" val="%s"/></PROPERTIES>' % value)
-open(home + "/entities", "w").write('<PROPERTIES><VALUE name="x" val="%s"/></PROPERTIES>' % ("&amp;" * 800000))
-PY
+repeat() {
+    yes "$1" | head -n "$2" | tr -d '\n'
+}
+{ printf '<PROPERTIES>'; repeat '<a>' 60000; } > "$home/deep"
+head -c $(($(stat -c %s "$home/written") / 2)) "$home/written" > "$home/half-written"
+{ printf '<PROPERTIES><VALUE name="audioSetup" val="'; repeat '&lt;a&gt;' 60000; printf '"/></PROPERTIES>'; } > "$home/deep-value"
+{ printf '<PROPERTIES><VALUE name="x" val="'; repeat '&amp;' 800000; printf '"/></PROPERTIES>'; } > "$home/entities"
 for name in deep half-written deep-value entities; do
     check_set_aside "$name"
 done
