@@ -609,11 +609,46 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
     for (int i = 0; i < 200; ++i)
         vorbis[(size_t) (vorbis.getSize() / 4) + (size_t) random.nextInt ((int) vorbis.getSize() / 2)] ^= 0x55;
     ASSERT_TRUE (folder.getChildFile ("flipped.ogg").replaceWithData (vorbis.getData(), vorbis.getSize()));
+    for (const auto* whole : { "whole.ogg", "whole.flac" })
+    {
+        const auto result = run ({ "--quiet", path (whole), path ("whole.wav") });
+        EXPECT_EQ (result.exitCode, 0);
+        EXPECT_EQ (toolLines (result.output), juce::StringArray { "wrote " + path ("whole.wav") }) << result.output;
+    }
+
     const auto cutOgg = run ({ "--quiet", path ("cut.ogg"), path ("cut-ogg.wav") });
     EXPECT_EQ (cutOgg.exitCode, 0) << cutOgg.output;
+    EXPECT_TRUE (cutOgg.output.contains ("cut.ogg ends early")) << cutOgg.output;
     const auto renderedOgg = read (path ("cut-ogg.wav")).getNumSamples();
     EXPECT_GT (renderedOgg, 96000 * 4 / 10);
     EXPECT_LT (renderedOgg, 96000 * 7 / 10);
+
+    // Its last page damaged, where nothing follows to show a gap: what comes before it is
+    // rendered, and said to be short. A file of one audio page has nothing to render.
+    const auto damageLastPage = [this] (const juce::String& name, int frames) {
+        {
+            juce::OggVorbisAudioFormat ogg;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                ogg.createWriterFor (new juce::FileOutputStream (folder.getChildFile (name)), 48000.0, 2, 16, {}, 5));
+            writer->writeFromAudioSampleBuffer (noise (2, frames, 8), 0, frames);
+        }
+        juce::MemoryBlock bytes;
+        folder.getChildFile (name).loadFileAsData (bytes);
+        for (size_t i = bytes.getSize() - 300; i < bytes.getSize() - 284; ++i)
+            bytes[i] = (char) ~bytes[i];
+        folder.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize());
+        return path (name);
+    };
+    const auto lastPage = run ({ "--quiet", damageLastPage ("last-page.ogg", 96000 * 2), path ("last-page.wav") });
+    EXPECT_EQ (lastPage.exitCode, 0) << lastPage.output;
+    EXPECT_TRUE (lastPage.output.contains ("last-page.ogg ends early")) << lastPage.output;
+    const auto renderedLastPage = read (path ("last-page.wav")).getNumSamples();
+    EXPECT_GT (renderedLastPage, 96000);
+    EXPECT_LT (renderedLastPage, 96000 * 2);
+    const auto onePage = run ({ "--quiet", damageLastPage ("one-page.ogg", 4800), path ("one-page.wav") });
+    EXPECT_EQ (onePage.exitCode, 3) << onePage.output;
+    EXPECT_TRUE (onePage.output.contains ("no audio")) << onePage.output;
+    EXPECT_FALSE (folder.getChildFile ("one-page.wav").exists());
 
     const auto cut = run ({ "--quiet", path ("cut.flac"), path ("cut.wav") });
     EXPECT_EQ (cut.exitCode, 0) << cut.output;

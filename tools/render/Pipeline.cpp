@@ -8,6 +8,7 @@
  #include <FLAC/stream_decoder.h>
 #endif
 #if ORVALIS_HAS_VORBISFILE
+ #include <ogg/ogg.h>
  #include <vorbis/vorbisfile.h>
 #endif
 
@@ -186,7 +187,11 @@ struct DecoderCheck
 {
     juce::int64 frames = 0;
     bool errorSeen = false, damaged = false;
+    bool endMissing = false; // the stream stops before the page or frame that closes it
     juce::int64 errorAt = 0;
+
+    /** Broken off: an error with nothing decoded after it, or no end to the stream. */
+    [[nodiscard]] bool cutShort() const noexcept { return (errorSeen && ! damaged) || endMissing; }
 
     void decoded (juce::int64 count) noexcept
     {
@@ -203,9 +208,40 @@ struct DecoderCheck
 };
 
 #if ORVALIS_HAS_VORBISFILE
+/** Whether the last whole page in an Ogg file closes its stream. A damaged page is skipped without
+    a word, and at the end no gap follows to show it: the decoder takes the stream as whole.
+*/
+bool oggEndsWithItsLastPage (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+        return false;
+    ogg_sync_state sync;
+    ogg_sync_init (&sync);
+    bool closed = false;
+    while (! stopping.load (std::memory_order_relaxed))
+    {
+        ogg_page page;
+        if (const auto found = ogg_sync_pageseek (&sync, &page); found > 0)
+            closed = ogg_page_eos (&page) != 0;
+        else if (found == 0) // wants more bytes; a negative count is bytes skipped, no page in them
+        {
+            constexpr int chunk = 65536;
+            auto* buffer = ogg_sync_buffer (&sync, chunk);
+            const auto read = buffer != nullptr ? stream.read (buffer, chunk) : -1;
+            if (read <= 0)
+                break;
+            ogg_sync_wrote (&sync, read);
+        }
+    }
+    ogg_sync_clear (&sync);
+    return closed;
+}
+
 DecoderCheck checkOggVorbis (const juce::File& file)
 {
     DecoderCheck check;
+    check.endMissing = ! oggEndsWithItsLastPage (file);
     OggVorbis_File vorbis;
     if (ov_fopen (file.getFullPathName().toRawUTF8(), &vorbis) != 0)
         return check;
@@ -456,16 +492,23 @@ FileSource::FileSource (const juce::File& fileToRead)
                                   juce::String ((double) check->errorAt / reader->sampleRate, 2) +
                                   " s in; its samples cannot be trusted");
         available = std::min (available, check->frames);
+        brokenOff = check->cutShort();
     }
+    if (available == 0 && (brokenOff || framesMissing() > 0))
+        cannotRead (file, "no audio in the file: it is cut short or damaged before its first frame");
 }
 
 juce::String FileSource::truncationWarning() const
 {
-    if (framesMissing() <= 0)
-        return {};
-    return "warning: " + file.getFileName() + " ends early: its header promises " +
-           juce::String (reader->lengthInSamples) + " frames but it holds " + juce::String (available) +
-           "; rendered those, " + juce::String ((double) framesMissing() / reader->sampleRate, 3) + " s are missing";
+    if (framesMissing() > 0)
+        return "warning: " + file.getFileName() + " ends early: its header promises " +
+               juce::String (reader->lengthInSamples) + " frames but it holds " + juce::String (available) +
+               "; rendered those, " + juce::String ((double) framesMissing() / reader->sampleRate, 3) +
+               " s are missing";
+    if (brokenOff)
+        return "warning: " + file.getFileName() + " ends early: its stream breaks off, cut short or damaged, after " +
+               juce::String ((double) available / reader->sampleRate, 3) + " s; rendered those";
+    return {};
 }
 
 void FileSource::read (juce::AudioBuffer<float>& block, int count)

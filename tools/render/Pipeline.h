@@ -56,6 +56,7 @@ private:
     juce::File file;
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::int64 available = 0, position = 0;
+    bool brokenOff = false; // its codec stream stops short, where no header says how long it is
 };
 
 /** Audio already in memory, such as the demo signal. */
