@@ -658,11 +658,11 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
     EXPECT_LT (rendered, 96000 * 7 / 10);
 
     // RIFF WAV headers the framework would read as silence, or as nothing.
-    const auto fmt = [] (int bits, int container, juce::uint32 size = 16) {
+    const auto fmt = [] (int bits, int container, juce::uint32 size = 16, short tag = 1) {
         juce::MemoryOutputStream chunk;
         chunk.write ("fmt ", 4);
         chunk.writeInt ((int) size);
-        chunk.writeShort (1);
+        chunk.writeShort (tag);
         chunk.writeShort (2);
         chunk.writeInt (48000);
         chunk.writeInt (48000 * 2 * container / 8);
@@ -690,6 +690,37 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
         EXPECT_TRUE (folder.getChildFile (name).replaceWithData (file.getData(), file.getDataSize()));
         return path (name);
     };
+    // RF64: sizes of 0xffffffff in the chunks, the real ones in a ds64 chunk that comes first.
+    const auto rf64 = [this] (const char* name, std::initializer_list<juce::MemoryBlock> chunks, bool ds64 = true) {
+        juce::MemoryOutputStream body;
+        for (const auto& chunk : chunks)
+        {
+            const bool isData = std::memcmp (chunk.getData(), "data", 4) == 0;
+            body.write (chunk.getData(), 4);
+            body.writeInt (isData ? -1 : (int) chunk.getSize() - 8);
+            body.write (static_cast<const char*> (chunk.getData()) + 8, chunk.getSize() - 8);
+        }
+        juce::int64 dataSize = 0;
+        for (const auto& chunk : chunks)
+            if (std::memcmp (chunk.getData(), "data", 4) == 0)
+                dataSize = (juce::int64) chunk.getSize() - 8;
+        juce::MemoryOutputStream file;
+        file.write ("RF64", 4);
+        file.writeInt (-1);
+        file.write ("WAVE", 4);
+        if (ds64)
+        {
+            file.write ("ds64", 4);
+            file.writeInt (28);
+            file.writeInt64 (4 + 36 + (juce::int64) body.getDataSize());
+            file.writeInt64 (dataSize);
+            file.writeInt64 (dataSize / 4);
+            file.writeInt (0);
+        }
+        file << body.getMemoryBlock();
+        EXPECT_TRUE (folder.getChildFile (name).replaceWithData (file.getData(), file.getDataSize()));
+        return path (name);
+    };
 
     const struct
     {
@@ -703,6 +734,14 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
         { riff ("data-first.wav", { data (19200), fmt (16, 16) }), "before its format" },
         { riff ("no-data.wav", { fmt (16, 16) }), "no data chunk" },
         { riff ("huge-fmt.wav", { fmt (16, 16, 0x7ffffff0), data (19200) }), "runs past the end" },
+        { riff ("float-16.wav", { fmt (16, 16, 16, 3), data (19200) }), "16-bit float" },
+        { riff ("float-24.wav", { fmt (24, 24, 16, 3), data (28800) }), "24-bit float" },
+        { riff ("float-12.wav", { fmt (12, 16, 16, 3), data (19200) }), "12-bit float" },
+        { rf64 ("rf64-no-data.wav", { fmt (16, 16) }), "no data chunk" },
+        { rf64 ("rf64-data-first.wav", { data (19200), fmt (16, 16) }), "before its format" },
+        { rf64 ("rf64-12-bit.wav", { fmt (12, 16), data (19200) }), "12-bit samples in 16-bit containers" },
+        { rf64 ("rf64-float-16.wav", { fmt (16, 16, 16, 3), data (19200) }), "16-bit float" },
+        { rf64 ("rf64-no-ds64.wav", { fmt (16, 16), data (19200) }, false), "ds64" },
     };
     for (const auto& c : refused)
     {
@@ -713,6 +752,10 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
         EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
     }
     EXPECT_EQ (run ({ "--quiet", riff ("16-bit.wav", { fmt (16, 16), data (19200) }), path ("fine.wav") }).exitCode, 0);
+    const auto wholeRf64 =
+        run ({ "--quiet", rf64 ("rf64.wav", { fmt (16, 16), data (19200) }), path ("rf64-out.wav") });
+    EXPECT_EQ (wholeRf64.exitCode, 0) << wholeRf64.output;
+    EXPECT_EQ (read (path ("rf64-out.wav")).getNumSamples(), 4800);
 }
 
 TEST_F (Renderer, AFullDiskIsNamedAndKeepsWhatWasThere)

@@ -90,9 +90,10 @@ std::optional<juce::int64> framesPresent (juce::AudioFormatManager& formats, con
     return std::nullopt;
 }
 
-/** What a RIFF WAV header says of its samples, and what is wrong with it that the framework's
-    reader would take and then read as silence or as nothing: sample sizes that do not fill their
-    bytes, a `data` chunk that is missing or comes before `fmt `, or a chunk that runs past the file.
+/** What a RIFF or RF64 WAV header says of its samples, and what is wrong with it that the
+    framework's reader would take and then read as silence, as bit patterns or as nothing: sample
+    sizes that do not fill their bytes, float samples other than 32 or 64-bit, a `data` chunk that
+    is missing or comes before `fmt `, or a chunk that runs past the file.
 */
 struct WavHeader
 {
@@ -107,14 +108,31 @@ WavHeader readWavHeader (const juce::File& file)
     WavHeader wav;
     juce::FileInputStream stream (file);
     char riff[12] {};
-    if (! stream.openedOk() || stream.read (riff, 12) != 12 || std::memcmp (riff, "RIFF", 4) != 0 ||
-        std::memcmp (riff + 8, "WAVE", 4) != 0)
+    if (! stream.openedOk() || stream.read (riff, 12) != 12 || std::memcmp (riff + 8, "WAVE", 4) != 0)
+        return wav;
+    const bool rf64 = std::memcmp (riff, "RF64", 4) == 0;
+    if (! rf64 && std::memcmp (riff, "RIFF", 4) != 0)
         return wav;
 
     wav.isWav = true;
     bool sawFormat = false;
     const auto size = stream.getTotalLength();
-    for (juce::int64 chunk = 12; chunk + 8 <= size;)
+    juce::int64 chunk = 12;
+    if (rf64)
+    {
+        // Its sizes past 4 GB, which the framework looks for only right after the RF64 header.
+        char ds64[8] {};
+        const auto length = stream.read (ds64, 8) == 8 && std::memcmp (ds64, "ds64", 4) == 0
+                                ? (juce::int64) juce::ByteOrder::littleEndianInt (ds64 + 4)
+                                : -1;
+        if (length < 28 || 20 + length > size)
+        {
+            wav.fault = "a damaged RF64 header: the ds64 chunk that holds its sizes is missing or cut short";
+            return wav;
+        }
+        chunk = 20 + length + (length & 1);
+    }
+    while (chunk + 8 <= size)
     {
         char header[8] {};
         stream.setPosition (chunk);
@@ -153,6 +171,12 @@ WavHeader readWavHeader (const juce::File& file)
             {
                 wav.fault = "unsupported sample format: " + juce::String (wav.bits) + "-bit samples in " +
                             juce::String ((wav.bits + 7) / 8 * 8) + "-bit containers";
+                return wav;
+            }
+            if (wav.formatTag == 3 && wav.bits != 32 && wav.bits != 64)
+            {
+                wav.fault = "unsupported sample format: " + juce::String (wav.bits) +
+                            "-bit float; float samples come in 32 or 64 bits";
                 return wav;
             }
         }
