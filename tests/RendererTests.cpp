@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 using namespace testing_support;
 
 namespace
@@ -38,6 +40,8 @@ TEST_F (Renderer, BadRequestsSayWhyOnOneLineAndExitNonZero)
     folder.getChildFile ("noise.wav").replaceWithText ("this is not audio");
     ASSERT_TRUE (folder.getChildFile ("folder.wav").createDirectory());
     writeFloat64Wav (folder.getChildFile ("double.wav"));
+    // Reading one blocks until a writer comes, which none does.
+    ASSERT_EQ (mkfifo (path ("pipe.wav").toRawUTF8(), 0600), 0);
     const auto out = path ("out.wav");
 
     struct Case
@@ -66,6 +70,10 @@ TEST_F (Renderer, BadRequestsSayWhyOnOneLineAndExitNonZero)
         { { path (""), out },                                      3, "is a directory" },
         { { stereo, path ("folder.wav") },                         4, "is a directory" },
         { { path ("double.wav"), out },                            3, "64-bit float" },
+        { { path ("pipe.wav"), out },                              3, "is a named pipe" },
+        { { "--state", path ("pipe.wav"), stereo, out },           3, "is a named pipe" },
+        { { "/dev/null", out },                                    3, "is a device" },
+        { { "--out-dir", path ("batch"), path ("pipe.wav") },      3, "is a named pipe" },
         { { "--program", "No Such Thing", stereo, out },           2, "No Such Thing" },
         { { "--set", "nope=1", stereo, out },                      2, "nope" },
         { { "--set", "mix=loud", stereo, out },                    2, "loud" },

@@ -473,6 +473,8 @@ FileSource::FileSource (const juce::File& fileToRead)
         cannotRead (file, "is a directory");
     if (! file.existsAsFile())
         cannotRead (file, "no such file");
+    if (const auto why = whyNotAFile (file); why.isNotEmpty())
+        cannotRead (file, why);
 
     auto stream = file.createInputStream();
     if (stream == nullptr)
@@ -637,6 +639,24 @@ juce::String FileSink::clippingWarning() const
     return "warning: " + target.getFileName() + " clipped: " + juce::String (clipped) +
            " samples past full scale, peak " + juce::String (juce::Decibels::gainToDecibels (peak), 1) +
            " dBFS; lower --set outVol, or write 32-bit float WAV, which keeps them";
+}
+
+juce::String whyNotAFile (const juce::File& file)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto type = fs::status (pathOf (file), error).type();
+    if (type == fs::file_type::regular || type == fs::file_type::not_found || type == fs::file_type::none)
+        return {};
+    if (type == fs::file_type::directory)
+        return "is a directory";
+    if (type == fs::file_type::fifo)
+        return "is a named pipe, not a file";
+    if (type == fs::file_type::character || type == fs::file_type::block)
+        return "is a device, not a file";
+    if (type == fs::file_type::socket)
+        return "is a socket, not a file";
+    return "is not a regular file";
 }
 
 juce::File linkTarget (const juce::File& target)

@@ -120,6 +120,11 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
 };
 
+/** Why what is at `file` cannot be read as a file (a named pipe or a device would block or never
+    end), or "" for a regular file or a name that does not exist.
+*/
+[[nodiscard]] juce::String whyNotAFile (const juce::File& file);
+
 /** Where a write to `target` lands: its links followed as the file system follows them, and its
     folder's real path. A link that leads round in a circle gives the target itself.
 */
