@@ -59,6 +59,9 @@ TEST_F (Renderer, BadRequestsSayWhyOnOneLineAndExitNonZero)
         { { "--program", "0", stereo, out },                       2, "1 to 30" },
         { { "--set", "mix=2", stereo, out },                       2, "0 .. 1" },
         { { "--set", "output=-19", stereo, out },                  2, "-18 .. 12" },
+        { { "--set", "a_fb=0.9501", stereo, out },                 2, "0 .. 0.95" },
+        { { "--set", "a_fb=1e39", stereo, out },                   2, "0 .. 0.95" },
+        { { "--set", "output=-1e300", stereo, out },               2, "-18 .. 12" },
         { { "--set", "routing=4", stereo, out },                   2, "3=Dual In" },
         { { "--set", "routing=1.5", stereo, out },                 2, "routing takes" },
         { { "--set", "bypass=0.5", stereo, out },                  2, "0=off" },
@@ -301,6 +304,26 @@ TEST_F (Renderer, ListsProgramsAndParameters)
     EXPECT_EQ (juce::StringArray::fromLines (parameters.output.trimEnd()).size(), 29);
     EXPECT_TRUE (parameters.output.contains ("a_rate")) << parameters.output;
     EXPECT_TRUE (parameters.output.contains ("Hz"));
+
+    // Both ends of every range as the listing prints it are taken, in one render each.
+    const auto input = writeWav ("in.wav", noise (2, 480), 48000.0);
+    juce::StringArray lowest, highest;
+    for (const auto& line : juce::StringArray::fromLines (parameters.output.trimEnd()))
+    {
+        const auto words = juce::StringArray::fromTokens (line, false);
+        const auto dots = words.indexOf ("..");
+        if (dots < 1)
+            continue;
+        lowest.addArray ({ "--set", words[0] + "=" + words[dots - 1] });
+        highest.addArray ({ "--set", words[0] + "=" + words[dots + 1] });
+    }
+    ASSERT_GT (lowest.size(), 20);
+    for (auto arguments : { lowest, highest })
+    {
+        arguments.addArray ({ "--quiet", input, path ("ends.wav") });
+        const auto result = run (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+    }
 
     EXPECT_TRUE (run ({ "--version" }).output.contains ("1.2.0"));
 }

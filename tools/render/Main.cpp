@@ -104,7 +104,9 @@ void checkValue (juce::RangedAudioParameter& parameter, double value)
         if (value != 0.0 && value != 1.0)
             fail (id + " takes 0=off or 1=on, not " + juce::String (value) + " (see --list-params)");
     }
-    else if (value < range.start || value > range.end)
+    // In the parameter's own type, float: the double nearest a range's printed end lies past it.
+    else if (std::abs (value) > (double) std::numeric_limits<float>::max() || (float) value < range.start ||
+             (float) value > range.end)
         fail (id + "=" + juce::String (value) + " is outside its range, " + juce::String (range.start) + " .. " +
               juce::String (range.end) + " (see --list-params)");
 }
