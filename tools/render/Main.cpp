@@ -140,9 +140,7 @@ Options parse (const juce::StringArray& args)
             fail (args[i] + " needs a value");
         return args[++i];
     };
-    const auto file = [] (const juce::String& path) {
-        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    };
+    const auto file = [] (const juce::String& path) { return orvalis::render::fileNamed (path); };
 
     bool optionsEnded = false;
     for (int i = 0; i < args.size(); ++i)

@@ -23,11 +23,28 @@ namespace
 {
 std::atomic<bool> stopping { false }; // set from a signal handler
 
+#if JUCE_WINDOWS
+// libstdc++ takes a Windows path's \\?\ prefix apart: no canonical folder, and its normal form
+// is \?\..., which names nothing. Its paths go without it; \\?\UNC\server is \\server.
+const juce::String longPathPrefix ("\\\\?\\"), longServerPrefix ("\\\\?\\UNC\\");
+#endif
+
+juce::String withoutLongPathPrefix (const juce::String& path)
+{
+#if JUCE_WINDOWS
+    if (path.startsWithIgnoreCase (longServerPrefix))
+        return "\\\\" + path.substring (longServerPrefix.length());
+    if (path.startsWith (longPathPrefix))
+        return path.substring (longPathPrefix.length());
+#endif
+    return path;
+}
+
 // A file's path for std::filesystem and back, in UTF-8 both ways: from or to a narrow string,
 // Windows' std::filesystem speaks the ANSI code page, which mangles most names.
 std::filesystem::path pathOf (const juce::File& file)
 {
-    return std::filesystem::u8path (file.getFullPathName().toStdString());
+    return std::filesystem::u8path (withoutLongPathPrefix (file.getFullPathName()).toStdString());
 }
 
 juce::File fileAt (const std::filesystem::path& path)
@@ -666,7 +683,7 @@ juce::File linkTarget (const juce::File& target)
     // Each folder as the file system resolves it, so a link's ".." climbs out of where it really is.
     const auto realFolder = [&error] (const fs::path& folder) {
         const auto real = fs::weakly_canonical (folder, error);
-        return error ? folder : real;
+        return error || real.empty() ? folder : real;
     };
 
     auto path = pathOf (target);
@@ -677,13 +694,27 @@ juce::File linkTarget (const juce::File& target)
     }
     if (fs::is_symlink (path, error))
         return target; // round in a circle
-    return fileAt ((realFolder (path.parent_path()) / path.filename()).lexically_normal());
+    const auto landing = fileAt ((realFolder (path.parent_path()) / path.filename()).lexically_normal());
+#if JUCE_WINDOWS
+    // Back with the prefix the name came with, which lifts the limit on a path's length.
+    const auto name = target.getFullPathName();
+    if (name.startsWithIgnoreCase (longServerPrefix))
+        return juce::File (longServerPrefix + landing.getFullPathName().substring (2));
+    if (name.startsWith (longPathPrefix))
+        return juce::File (longPathPrefix + landing.getFullPathName());
+#endif
+    return landing;
 }
 
 juce::File writableTarget (const juce::File& target)
 {
     namespace fs = std::filesystem;
     std::error_code error;
+
+#if JUCE_WINDOWS
+    if (const auto device = reservedDeviceName (target.getFileName()); device.isNotEmpty())
+        cannotWrite (target, device + " is a reserved device name on Windows, with any extension; choose another name");
+#endif
 
     // A link is written through, to the file it names, even one that does not exist yet.
     const auto resolved = linkTarget (target);
@@ -702,6 +733,21 @@ juce::File writableTarget (const juce::File& target)
     return resolved;
 }
 
+juce::String reservedDeviceName (const juce::String& fileName)
+{
+    // Windows takes the name up to its first dot, trailing spaces dropped, in any case.
+    const auto stem = fileName.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+    static const juce::StringArray plain { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" };
+    if (plain.contains (stem))
+        return stem;
+    // COM and LPT with a digit, or with a superscript one, two or three.
+    const auto port = stem.substring (3);
+    if ((stem.startsWith ("COM") || stem.startsWith ("LPT")) && port.length() == 1 &&
+        (juce::String ("0123456789").containsChar (port[0]) || port[0] == 0xb9 || port[0] == 0xb2 || port[0] == 0xb3))
+        return stem;
+    return {};
+}
+
 bool sameFile (const juce::File& a, const juce::File& b)
 {
     if (a == juce::File() || b == juce::File())
@@ -711,7 +757,7 @@ bool sameFile (const juce::File& a, const juce::File& b)
     if (std::filesystem::exists (pa, error) && std::filesystem::exists (pb, error))
         return std::filesystem::equivalent (pa, pb, error);
     // One still to be written: where each write would land, links and all.
-    return linkTarget (a) == linkTarget (b);
+    return fileAt (pathOf (linkTarget (a))) == fileAt (pathOf (linkTarget (b)));
 }
 
 void writePng (const juce::File& target, const juce::Image& image)

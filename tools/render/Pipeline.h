@@ -125,13 +125,16 @@ private:
 */
 [[nodiscard]] juce::String whyNotAFile (const juce::File& file);
 
+/** The device a file name stands for on Windows (CON for "con.wav"), or "". */
+[[nodiscard]] juce::String reservedDeviceName (const juce::String& fileName);
+
 /** Where a write to `target` lands: its links followed as the file system follows them, and its
     folder's real path. A link that leads round in a circle gives the target itself.
 */
 [[nodiscard]] juce::File linkTarget (const juce::File& target);
 
 /** The file a write to `target` lands in: a link's own target. Throws Failure (unwritable) for
-    a folder, a missing folder or a write-protected file.
+    a folder, a missing folder, a write-protected file or, on Windows, a device's name.
 */
 [[nodiscard]] juce::File writableTarget (const juce::File& target);
 
