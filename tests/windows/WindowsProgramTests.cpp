@@ -276,6 +276,39 @@ TEST_F (WindowsRenderer, TakesNamesAsWindowsDoes)
     EXPECT_EQ (filesIn (folder.getChildFile ("batch")), 0);
 }
 
+TEST_F (WindowsRenderer, EveryConsoleEventStopsARenderAndLeavesNothing)
+{
+    // Wine's console sends Ctrl-C alone; the helper starts in the renderer the thread Windows
+    // would start for each other event.
+    const auto input = forWine (writeWav ("in.wav", noise (2, 48000, 3), 48000.0));
+    const auto isTemporary = [] (const juce::File& file) { return file.getFileName().startsWith (".orvalis-"); };
+    for (const int event : { 0, 1, 2, 5, 6 }) // Ctrl-C, Ctrl-Break, close, log-off, shut-down
+    {
+        SCOPED_TRACE (event);
+        juce::ChildProcess renderer;
+        ASSERT_TRUE (renderer.start (
+            juce::StringArray { ORVALIS_WINE, windowsPrograms.getChildFile ("orvalis-render.exe").getFullPathName(),
+                                "--quiet", "--clean-colour", "--tail", "600", "--bits", "16", input,
+                                forWine (path ("out.wav")) },
+            0));
+        bool underWay = false;
+        for (int tries = 0; tries < 6000 && ! underWay && renderer.isRunning(); ++tries)
+        {
+            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+                underWay = underWay || isTemporary (file);
+            juce::Thread::sleep (10);
+        }
+        ASSERT_TRUE (underWay);
+
+        const auto sent = wine ({ ORVALIS_WINDOWS_CONSOLE_EVENT, juce::String (event) });
+        ASSERT_TRUE (renderer.waitForProcessToFinish (60000));
+        EXPECT_EQ (renderer.getExitCode(), 130u) << sent.output;
+        EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+            EXPECT_FALSE (isTemporary (file)) << file.getFileName();
+    }
+}
+
 //==============================================================================
 namespace
 {

@@ -36,6 +36,34 @@ juce::File fileNamed (const juce::String& name)
     return juce::File::getCurrentWorkingDirectory().getChildFile (name);
 }
 
+#if JUCE_WINDOWS
+namespace
+{
+BOOL WINAPI onConsoleEvent (DWORD event)
+{
+    switch (event)
+    {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT: requestStop(); return TRUE;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            requestStop();
+            // Windows ends the process as soon as this returns, before the render has removed its
+            // temporary file; the render ends the process itself once it has (a closing console
+            // gives it five seconds).
+            Sleep (INFINITE);
+            return TRUE;
+        default: return FALSE;
+    }
+}
+} // namespace
+
+void stopOnConsoleEvents() { SetConsoleCtrlHandler (onConsoleEvent, TRUE); }
+#else
+void stopOnConsoleEvents() {}
+#endif
+
 juce::StringArray commandLineArguments (int argc, char* argv[])
 {
     juce::StringArray words;

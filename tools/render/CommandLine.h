@@ -15,6 +15,11 @@ juce::StringArray commandLineArguments (int argc, char* argv[]);
 */
 juce::File fileNamed (const juce::String& name);
 
+/** Makes Ctrl-Break, a closed console, a log-off and a shut-down stop the render as Ctrl-C does,
+    its temporary file removed and exit code 130. Windows only; elsewhere signals do this.
+*/
+void stopOnConsoleEvents();
+
 /** While it lives, a Windows console shows the renderer's lines, which are UTF-8, as UTF-8, and
     afterwards has its own code page back. Elsewhere, or without a console, it does nothing.
 */

@@ -528,6 +528,7 @@ int main (int argc, char* argv[])
     stopOn (SIGHUP); // a closed terminal or ssh session
     stopOn (SIGQUIT);
 #endif
+    orvalis::render::stopOnConsoleEvents();
 
     juce::ScopedJuceInitialiser_GUI juce; // fonts for the spectrogram's labels
     const orvalis::render::ConsoleShowsUtf8 console;
