@@ -64,7 +64,8 @@ constexpr const char* usage =
     "The output format follows OUTPUT's extension: .wav, .flac or .aiff. An existing OUTPUT is replaced\n"
     "and keeps its permissions; a link is written through; a write-protected file is refused.\n"
     "Exit codes: 2 a bad request, 3 an input that cannot be read, 4 an output that cannot be written,\n"
-    "130 stopped by Ctrl-C, a hang-up or a kill; a batch exits with the worst code among its files.\n";
+    "130 stopped by Ctrl-C, a hang-up or a kill (on Windows also Ctrl-Break or a closed console);\n"
+    "a batch exits with the worst code among its files.\n";
 
 using orvalis::render::Failure;
 
