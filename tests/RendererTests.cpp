@@ -621,6 +621,26 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
     juce::MemoryBlock flac;
     ASSERT_TRUE (folder.getChildFile ("whole.flac").loadFileAsData (flac));
     ASSERT_TRUE (folder.getChildFile ("cut.flac").replaceWithData (flac.getData(), flac.getSize() * 6 / 10));
+    // The header block alone damaged: the MD5 of the audio, then the length, 36 bits from byte 21,
+    // halved.
+    flac[30] ^= 0x55;
+    ASSERT_TRUE (folder.getChildFile ("md5.flac").replaceWithData (flac.getData(), flac.getSize()));
+    flac[30] ^= 0x55;
+    {
+        auto* header = static_cast<juce::uint8*> (flac.getData());
+        juce::uint64 total = header[21] & 0x0fu;
+        for (int i = 22; i < 26; ++i)
+            total = total << 8 | header[i];
+        ASSERT_EQ (total, 96000u);
+        total /= 2;
+        header[21] = (juce::uint8) ((header[21] & 0xf0u) | (total >> 32));
+        for (int i = 25; i >= 22; --i, total >>= 8)
+            header[i] = (juce::uint8) (total & 0xffu);
+        ASSERT_TRUE (folder.getChildFile ("short-header.flac").replaceWithData (flac.getData(), flac.getSize()));
+        juce::MemoryBlock whole;
+        ASSERT_TRUE (folder.getChildFile ("whole.flac").loadFileAsData (whole));
+        flac = whole;
+    }
     juce::Random random (3);
     for (int i = 0; i < 200; ++i)
         flac[(size_t) (flac.getSize() / 4) + (size_t) random.nextInt ((int) flac.getSize() / 2)] ^= 0x55;
@@ -646,6 +666,14 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
         EXPECT_EQ (result.exitCode, 0);
         EXPECT_EQ (toolLines (result.output), juce::StringArray { "wrote " + path ("whole.wav") }) << result.output;
     }
+
+    const auto md5 = run ({ "--quiet", path ("md5.flac"), path ("md5.wav") });
+    EXPECT_EQ (md5.exitCode, 0);
+    EXPECT_TRUE (md5.output.contains ("md5.flac may be damaged")) << md5.output;
+    const auto shortHeader = run ({ "--quiet", path ("short-header.flac"), path ("short-header.wav") });
+    EXPECT_EQ (shortHeader.exitCode, 0);
+    EXPECT_TRUE (shortHeader.output.contains ("its header gives 48000 frames, and its stream holds 96000"))
+        << shortHeader.output;
 
     const auto cutOgg = run ({ "--quiet", path ("cut.ogg"), path ("cut-ogg.wav") });
     EXPECT_EQ (cutOgg.exitCode, 0) << cutOgg.output;

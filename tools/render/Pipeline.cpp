@@ -228,7 +228,8 @@ struct DecoderCheck
 {
     juce::int64 frames = 0;
     bool errorSeen = false, damaged = false;
-    bool endMissing = false; // the stream stops before the page or frame that closes it
+    bool endMissing = false;    // the stream stops before the page or frame that closes it
+    bool checksumFails = false; // the audio does not match the checksum the stream carries
     juce::int64 errorAt = 0;
 
     /** Broken off: an error with nothing decoded after it, or no end to the stream. */
@@ -321,10 +322,15 @@ DecoderCheck checkFlac (const juce::File& file)
         static_cast<DecoderCheck*> (data)->failed();
     };
 
+    // A damaged frame fails its own CRC; the MD5 of the whole catches what that misses, and a
+    // damaged header.
+    FLAC__stream_decoder_set_md5_checking (decoder, true);
+    // A damaged header block stops the decoder without a call to onError.
     if (FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), onFrame, nullptr, onError,
-                                        &check) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
-        FLAC__stream_decoder_process_until_end_of_stream (decoder);
-    FLAC__stream_decoder_finish (decoder);
+                                        &check) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
+        FLAC__stream_decoder_process_until_end_of_stream (decoder) == 0)
+        check.failed();
+    check.checksumFails = FLAC__stream_decoder_finish (decoder) == 0;
     FLAC__stream_decoder_delete (decoder);
     return check;
 }
@@ -536,7 +542,12 @@ FileSource::FileSource (const juce::File& fileToRead)
                                   " s in; its samples cannot be trusted");
         available = std::min (available, check->frames);
         brokenOff = check->cutShort();
+        checksumFails = check->checksumFails;
+        framesUnread = std::max ((juce::int64) 0, check->frames - reader->lengthInSamples);
     }
+    if (available == 0 && framesUnread > 0)
+        cannotRead (file, "its header gives a length of 0 frames, and its stream holds " + juce::String (framesUnread) +
+                              ", which this reader does not go beyond");
     if (available == 0 && (brokenOff || framesMissing() > 0))
         cannotRead (file, "no audio in the file: it is cut short or damaged before its first frame");
 }
@@ -551,6 +562,13 @@ juce::String FileSource::truncationWarning() const
     if (brokenOff)
         return "warning: " + file.getFileName() + " ends early: its stream breaks off, cut short or damaged, after " +
                juce::String ((double) available / reader->sampleRate, 3) + " s; rendered those";
+    if (framesUnread > 0)
+        return "warning: " + file.getFileName() + " may be damaged: its header gives " +
+               juce::String (reader->lengthInSamples) + " frames, and its stream holds " +
+               juce::String (reader->lengthInSamples + framesUnread) + "; rendered those the header gives";
+    if (checksumFails)
+        return "warning: " + file.getFileName() +
+               " may be damaged: its audio does not match the MD5 checksum its header carries";
     return {};
 }
 

@@ -49,7 +49,7 @@ public:
 
     [[nodiscard]] juce::String name() const { return file.getFileName(); }
 
-    /** One line on what a cut-off file is missing, or "" for a whole one. */
+    /** One line on what a cut-off file is missing, or on a checksum it fails, or "" for a whole one. */
     [[nodiscard]] juce::String truncationWarning() const;
 
 private:
@@ -57,6 +57,8 @@ private:
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::int64 available = 0, position = 0;
     bool brokenOff = false; // its codec stream stops short, where no header says how long it is
+    bool checksumFails = false;
+    juce::int64 framesUnread = 0; // decoded past the length its header gives, which the reader stops at
 };
 
 /** Audio already in memory, such as the demo signal. */
