@@ -2,7 +2,7 @@
 # Set-up, build and run every test: this system's build, then the Windows build (cross-built with
 # MinGW) under Wine, its own suites and its programs against this build's.
 #   --sanitize  a separate Debug build with AddressSanitizer and UndefinedBehaviorSanitizer (clang)
-#               that runs the same suite and short, fixed-seed passes of both fuzzers.
+#               that runs the same suite and short, fixed-seed passes of the fuzzers.
 #   --tsan      a separate build with ThreadSanitizer (clang) of the tests and the plug-in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +20,8 @@ case "$mode" in
         -DORVALIS_SANITIZE=ON -DORVALIS_FUZZ=ON -DORVALIS_BUILD_BENCHMARKS=OFF "$werror"
     # Only what the tests run: the LV2 bundle's manifest helper cannot load a sanitized plug-in.
     cmake --build "$dir" --parallel "$(nproc)" --target orvalis_dsp_tests orvalis_tests orvalis_realtime_tests \
-        orvalis_host_tests orvalis_render_tests orvalis_panel_tests orvalis_state_fuzzer orvalis_hosted_fuzzer
+        orvalis_host_tests orvalis_render_tests orvalis_panel_tests orvalis_state_fuzzer orvalis_hosted_fuzzer \
+        orvalis_reader_fuzzer
     export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     # Each test is a process of its own that measures only itself, and under the sanitizer most of
     # them are bound by one core: they share the machine's cores.
@@ -70,4 +71,7 @@ if [ "$mode" = "--sanitize" ]; then
     # checks the same restores for leaks.
     "$dir/tests/fuzz/orvalis_hosted_fuzzer" -artifact_prefix="$dir/" -seed=1 -runs=2000 -timeout=30 -detect_leaks=0 \
         "$corpus/hosted" tests/fuzz/hosted-seeds
+    mkdir "$corpus/reader"
+    "$dir/tests/fuzz/orvalis_reader_fuzzer" -artifact_prefix="$dir/" -seed=1 -runs=4000 -timeout=30 \
+        "$corpus/reader" tests/fuzz/reader-seeds
 fi

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 using namespace testing_support;
 
 namespace
@@ -38,6 +40,8 @@ TEST_F (Renderer, BadRequestsSayWhyOnOneLineAndExitNonZero)
     folder.getChildFile ("noise.wav").replaceWithText ("this is not audio");
     ASSERT_TRUE (folder.getChildFile ("folder.wav").createDirectory());
     writeFloat64Wav (folder.getChildFile ("double.wav"));
+    // Reading one blocks until a writer comes, which none does.
+    ASSERT_EQ (mkfifo (path ("pipe.wav").toRawUTF8(), 0600), 0);
     const auto out = path ("out.wav");
 
     struct Case
@@ -55,6 +59,9 @@ TEST_F (Renderer, BadRequestsSayWhyOnOneLineAndExitNonZero)
         { { "--program", "0", stereo, out },                       2, "1 to 30" },
         { { "--set", "mix=2", stereo, out },                       2, "0 .. 1" },
         { { "--set", "output=-19", stereo, out },                  2, "-18 .. 12" },
+        { { "--set", "a_fb=0.9501", stereo, out },                 2, "0 .. 0.95" },
+        { { "--set", "a_fb=1e39", stereo, out },                   2, "0 .. 0.95" },
+        { { "--set", "output=-1e300", stereo, out },               2, "-18 .. 12" },
         { { "--set", "routing=4", stereo, out },                   2, "3=Dual In" },
         { { "--set", "routing=1.5", stereo, out },                 2, "routing takes" },
         { { "--set", "bypass=0.5", stereo, out },                  2, "0=off" },
@@ -66,6 +73,10 @@ TEST_F (Renderer, BadRequestsSayWhyOnOneLineAndExitNonZero)
         { { path (""), out },                                      3, "is a directory" },
         { { stereo, path ("folder.wav") },                         4, "is a directory" },
         { { path ("double.wav"), out },                            3, "64-bit float" },
+        { { path ("pipe.wav"), out },                              3, "is a named pipe" },
+        { { "--state", path ("pipe.wav"), stereo, out },           3, "is a named pipe" },
+        { { "/dev/null", out },                                    3, "is a device" },
+        { { "--out-dir", path ("batch"), path ("pipe.wav") },      3, "is a named pipe" },
         { { "--program", "No Such Thing", stereo, out },           2, "No Such Thing" },
         { { "--set", "nope=1", stereo, out },                      2, "nope" },
         { { "--set", "mix=loud", stereo, out },                    2, "loud" },
@@ -293,6 +304,26 @@ TEST_F (Renderer, ListsProgramsAndParameters)
     EXPECT_EQ (juce::StringArray::fromLines (parameters.output.trimEnd()).size(), 29);
     EXPECT_TRUE (parameters.output.contains ("a_rate")) << parameters.output;
     EXPECT_TRUE (parameters.output.contains ("Hz"));
+
+    // Both ends of every range as the listing prints it are taken, in one render each.
+    const auto input = writeWav ("in.wav", noise (2, 480), 48000.0);
+    juce::StringArray lowest, highest;
+    for (const auto& line : juce::StringArray::fromLines (parameters.output.trimEnd()))
+    {
+        const auto words = juce::StringArray::fromTokens (line, false);
+        const auto dots = words.indexOf ("..");
+        if (dots < 1)
+            continue;
+        lowest.addArray ({ "--set", words[0] + "=" + words[dots - 1] });
+        highest.addArray ({ "--set", words[0] + "=" + words[dots + 1] });
+    }
+    ASSERT_GT (lowest.size(), 20);
+    for (auto arguments : { lowest, highest })
+    {
+        arguments.addArray ({ "--quiet", input, path ("ends.wav") });
+        const auto result = run (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+    }
 
     EXPECT_TRUE (run ({ "--version" }).output.contains ("1.2.0"));
 }
@@ -590,6 +621,26 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
     juce::MemoryBlock flac;
     ASSERT_TRUE (folder.getChildFile ("whole.flac").loadFileAsData (flac));
     ASSERT_TRUE (folder.getChildFile ("cut.flac").replaceWithData (flac.getData(), flac.getSize() * 6 / 10));
+    // The header block alone damaged: the MD5 of the audio, then the length, 36 bits from byte 21,
+    // halved.
+    flac[30] ^= 0x55;
+    ASSERT_TRUE (folder.getChildFile ("md5.flac").replaceWithData (flac.getData(), flac.getSize()));
+    flac[30] ^= 0x55;
+    {
+        auto* header = static_cast<juce::uint8*> (flac.getData());
+        juce::uint64 total = header[21] & 0x0fu;
+        for (int i = 22; i < 26; ++i)
+            total = total << 8 | header[i];
+        ASSERT_EQ (total, 96000u);
+        total /= 2;
+        header[21] = (juce::uint8) ((header[21] & 0xf0u) | (total >> 32));
+        for (int i = 25; i >= 22; --i, total >>= 8)
+            header[i] = (juce::uint8) (total & 0xffu);
+        ASSERT_TRUE (folder.getChildFile ("short-header.flac").replaceWithData (flac.getData(), flac.getSize()));
+        juce::MemoryBlock whole;
+        ASSERT_TRUE (folder.getChildFile ("whole.flac").loadFileAsData (whole));
+        flac = whole;
+    }
     juce::Random random (3);
     for (int i = 0; i < 200; ++i)
         flac[(size_t) (flac.getSize() / 4) + (size_t) random.nextInt ((int) flac.getSize() / 2)] ^= 0x55;
@@ -609,11 +660,54 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
     for (int i = 0; i < 200; ++i)
         vorbis[(size_t) (vorbis.getSize() / 4) + (size_t) random.nextInt ((int) vorbis.getSize() / 2)] ^= 0x55;
     ASSERT_TRUE (folder.getChildFile ("flipped.ogg").replaceWithData (vorbis.getData(), vorbis.getSize()));
+    for (const auto* whole : { "whole.ogg", "whole.flac" })
+    {
+        const auto result = run ({ "--quiet", path (whole), path ("whole.wav") });
+        EXPECT_EQ (result.exitCode, 0);
+        EXPECT_EQ (toolLines (result.output), juce::StringArray { "wrote " + path ("whole.wav") }) << result.output;
+    }
+
+    const auto md5 = run ({ "--quiet", path ("md5.flac"), path ("md5.wav") });
+    EXPECT_EQ (md5.exitCode, 0);
+    EXPECT_TRUE (md5.output.contains ("md5.flac may be damaged")) << md5.output;
+    const auto shortHeader = run ({ "--quiet", path ("short-header.flac"), path ("short-header.wav") });
+    EXPECT_EQ (shortHeader.exitCode, 0);
+    EXPECT_TRUE (shortHeader.output.contains ("its header gives 48000 frames, and its stream holds 96000"))
+        << shortHeader.output;
+
     const auto cutOgg = run ({ "--quiet", path ("cut.ogg"), path ("cut-ogg.wav") });
     EXPECT_EQ (cutOgg.exitCode, 0) << cutOgg.output;
+    EXPECT_TRUE (cutOgg.output.contains ("cut.ogg ends early")) << cutOgg.output;
     const auto renderedOgg = read (path ("cut-ogg.wav")).getNumSamples();
     EXPECT_GT (renderedOgg, 96000 * 4 / 10);
     EXPECT_LT (renderedOgg, 96000 * 7 / 10);
+
+    // Its last page damaged, where nothing follows to show a gap: what comes before it is
+    // rendered, and said to be short. A file of one audio page has nothing to render.
+    const auto damageLastPage = [this] (const juce::String& name, int frames) {
+        {
+            juce::OggVorbisAudioFormat ogg;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                ogg.createWriterFor (new juce::FileOutputStream (folder.getChildFile (name)), 48000.0, 2, 16, {}, 5));
+            writer->writeFromAudioSampleBuffer (noise (2, frames, 8), 0, frames);
+        }
+        juce::MemoryBlock bytes;
+        folder.getChildFile (name).loadFileAsData (bytes);
+        for (size_t i = bytes.getSize() - 300; i < bytes.getSize() - 284; ++i)
+            bytes[i] = (char) ~bytes[i];
+        folder.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize());
+        return path (name);
+    };
+    const auto lastPage = run ({ "--quiet", damageLastPage ("last-page.ogg", 96000 * 2), path ("last-page.wav") });
+    EXPECT_EQ (lastPage.exitCode, 0) << lastPage.output;
+    EXPECT_TRUE (lastPage.output.contains ("last-page.ogg ends early")) << lastPage.output;
+    const auto renderedLastPage = read (path ("last-page.wav")).getNumSamples();
+    EXPECT_GT (renderedLastPage, 96000);
+    EXPECT_LT (renderedLastPage, 96000 * 2);
+    const auto onePage = run ({ "--quiet", damageLastPage ("one-page.ogg", 4800), path ("one-page.wav") });
+    EXPECT_EQ (onePage.exitCode, 3) << onePage.output;
+    EXPECT_TRUE (onePage.output.contains ("no audio")) << onePage.output;
+    EXPECT_FALSE (folder.getChildFile ("one-page.wav").exists());
 
     const auto cut = run ({ "--quiet", path ("cut.flac"), path ("cut.wav") });
     EXPECT_EQ (cut.exitCode, 0) << cut.output;
@@ -623,11 +717,11 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
     EXPECT_LT (rendered, 96000 * 7 / 10);
 
     // RIFF WAV headers the framework would read as silence, or as nothing.
-    const auto fmt = [] (int bits, int container, juce::uint32 size = 16) {
+    const auto fmt = [] (int bits, int container, juce::uint32 size = 16, short tag = 1) {
         juce::MemoryOutputStream chunk;
         chunk.write ("fmt ", 4);
         chunk.writeInt ((int) size);
-        chunk.writeShort (1);
+        chunk.writeShort (tag);
         chunk.writeShort (2);
         chunk.writeInt (48000);
         chunk.writeInt (48000 * 2 * container / 8);
@@ -655,6 +749,37 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
         EXPECT_TRUE (folder.getChildFile (name).replaceWithData (file.getData(), file.getDataSize()));
         return path (name);
     };
+    // RF64: sizes of 0xffffffff in the chunks, the real ones in a ds64 chunk that comes first.
+    const auto rf64 = [this] (const char* name, std::initializer_list<juce::MemoryBlock> chunks, bool ds64 = true) {
+        juce::MemoryOutputStream body;
+        for (const auto& chunk : chunks)
+        {
+            const bool isData = std::memcmp (chunk.getData(), "data", 4) == 0;
+            body.write (chunk.getData(), 4);
+            body.writeInt (isData ? -1 : (int) chunk.getSize() - 8);
+            body.write (static_cast<const char*> (chunk.getData()) + 8, chunk.getSize() - 8);
+        }
+        juce::int64 dataSize = 0;
+        for (const auto& chunk : chunks)
+            if (std::memcmp (chunk.getData(), "data", 4) == 0)
+                dataSize = (juce::int64) chunk.getSize() - 8;
+        juce::MemoryOutputStream file;
+        file.write ("RF64", 4);
+        file.writeInt (-1);
+        file.write ("WAVE", 4);
+        if (ds64)
+        {
+            file.write ("ds64", 4);
+            file.writeInt (28);
+            file.writeInt64 (4 + 36 + (juce::int64) body.getDataSize());
+            file.writeInt64 (dataSize);
+            file.writeInt64 (dataSize / 4);
+            file.writeInt (0);
+        }
+        file << body.getMemoryBlock();
+        EXPECT_TRUE (folder.getChildFile (name).replaceWithData (file.getData(), file.getDataSize()));
+        return path (name);
+    };
 
     const struct
     {
@@ -668,6 +793,14 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
         { riff ("data-first.wav", { data (19200), fmt (16, 16) }), "before its format" },
         { riff ("no-data.wav", { fmt (16, 16) }), "no data chunk" },
         { riff ("huge-fmt.wav", { fmt (16, 16, 0x7ffffff0), data (19200) }), "runs past the end" },
+        { riff ("float-16.wav", { fmt (16, 16, 16, 3), data (19200) }), "16-bit float" },
+        { riff ("float-24.wav", { fmt (24, 24, 16, 3), data (28800) }), "24-bit float" },
+        { riff ("float-12.wav", { fmt (12, 16, 16, 3), data (19200) }), "12-bit float" },
+        { rf64 ("rf64-no-data.wav", { fmt (16, 16) }), "no data chunk" },
+        { rf64 ("rf64-data-first.wav", { data (19200), fmt (16, 16) }), "before its format" },
+        { rf64 ("rf64-12-bit.wav", { fmt (12, 16), data (19200) }), "12-bit samples in 16-bit containers" },
+        { rf64 ("rf64-float-16.wav", { fmt (16, 16, 16, 3), data (19200) }), "16-bit float" },
+        { rf64 ("rf64-no-ds64.wav", { fmt (16, 16), data (19200) }, false), "ds64" },
     };
     for (const auto& c : refused)
     {
@@ -678,6 +811,10 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
         EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
     }
     EXPECT_EQ (run ({ "--quiet", riff ("16-bit.wav", { fmt (16, 16), data (19200) }), path ("fine.wav") }).exitCode, 0);
+    const auto wholeRf64 =
+        run ({ "--quiet", rf64 ("rf64.wav", { fmt (16, 16), data (19200) }), path ("rf64-out.wav") });
+    EXPECT_EQ (wholeRf64.exitCode, 0) << wholeRf64.output;
+    EXPECT_EQ (read (path ("rf64-out.wav")).getNumSamples(), 4800);
 }
 
 TEST_F (Renderer, AFullDiskIsNamedAndKeepsWhatWasThere)

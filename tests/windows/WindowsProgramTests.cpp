@@ -226,6 +226,89 @@ TEST_F (WindowsRenderer, ReadsAndWritesFilesNamedInAnyScript)
     EXPECT_EQ (asLinuxPrints (windowsRefusal.output, folder).trimEnd(), linuxRefusal.output.trimEnd());
 }
 
+TEST_F (WindowsRenderer, TakesNamesAsWindowsDoes)
+{
+    const auto input = forWine (writeWav ("in.wav", noise (2, 4800), 48000.0));
+    const auto windowsPath = [this] (const juce::String& name) {
+        return forWine (path (name)).replaceCharacter ('/', '\\');
+    };
+
+    // The prefix that lifts the length limit on a path.
+    const auto prefixed = windowsRenderer ({ "--quiet", input, "\\\\?\\" + windowsPath ("prefixed.wav") });
+    EXPECT_EQ (prefixed.exitCode, 0) << prefixed.output;
+    EXPECT_TRUE (folder.getChildFile ("prefixed.wav").existsAsFile());
+    const auto prefixedInput = windowsRenderer ({ "--quiet", input, "\\\\?\\" + windowsPath ("in.wav") });
+    EXPECT_EQ (prefixedInput.exitCode, 2);
+    EXPECT_TRUE (prefixedInput.output.contains ("same file as INPUT")) << prefixedInput.output;
+
+    // A drive-relative name, against that drive's current folder: where Wine starts the program.
+    const auto startedIn = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (folder.setAsCurrentWorkingDirectory());
+    const auto driveRelative = windowsRenderer ({ "--quiet", input, "Z:relative.wav" });
+    ASSERT_TRUE (startedIn.setAsCurrentWorkingDirectory());
+    EXPECT_EQ (driveRelative.exitCode, 0) << driveRelative.output;
+    EXPECT_TRUE (folder.getChildFile ("relative.wav").existsAsFile());
+
+    // Device names, in any case and with any extension, are no files.
+    for (const auto* name : { "CON.wav", "nul.wav", "Com1.aiff", "lpt9.wav", "aux.take.wav", "CONOUT$.wav" })
+    {
+        SCOPED_TRACE (name);
+        const auto result = windowsRenderer ({ "--quiet", input, windowsPath (name) });
+        EXPECT_EQ (result.exitCode, 4);
+        EXPECT_EQ (toolLines (result.output).size(), 1) << result.output;
+        EXPECT_TRUE (result.output.contains ("reserved device name")) << result.output;
+    }
+    const auto picture =
+        windowsRenderer ({ "--quiet", "--spectrogram", windowsPath ("prn.png"), input, windowsPath ("out.wav") });
+    EXPECT_EQ (picture.exitCode, 4);
+    EXPECT_TRUE (picture.output.contains ("PRN is a reserved device name")) << picture.output;
+    EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+
+    // Two names that NTFS, folding case beyond ASCII, takes for one file.
+    const auto upper = juce::String::fromUTF8 ("a/\xc3\x84.wav"), lower = juce::String::fromUTF8 ("b/\xc3\xa4.wav");
+    writeWav (upper, noise (2, 480), 48000.0);
+    writeWav (lower, noise (2, 480), 48000.0);
+    const auto batch =
+        windowsRenderer ({ "--quiet", "--out-dir", windowsPath ("batch"), windowsPath (upper), windowsPath (lower) });
+    EXPECT_EQ (batch.exitCode, 2);
+    EXPECT_EQ (toolLines (batch.output).size(), 1) << batch.output;
+    EXPECT_TRUE (batch.output.contains ("would both render to")) << batch.output;
+    EXPECT_EQ (filesIn (folder.getChildFile ("batch")), 0);
+}
+
+TEST_F (WindowsRenderer, EveryConsoleEventStopsARenderAndLeavesNothing)
+{
+    // Wine's console sends Ctrl-C alone; the helper starts in the renderer the thread Windows
+    // would start for each other event.
+    const auto input = forWine (writeWav ("in.wav", noise (2, 48000, 3), 48000.0));
+    const auto isTemporary = [] (const juce::File& file) { return file.getFileName().startsWith (".orvalis-"); };
+    for (const int event : { 0, 1, 2, 5, 6 }) // Ctrl-C, Ctrl-Break, close, log-off, shut-down
+    {
+        SCOPED_TRACE (event);
+        juce::ChildProcess renderer;
+        ASSERT_TRUE (renderer.start (
+            juce::StringArray { ORVALIS_WINE, windowsPrograms.getChildFile ("orvalis-render.exe").getFullPathName(),
+                                "--quiet", "--clean-colour", "--tail", "600", "--bits", "16", input,
+                                forWine (path ("out.wav")) },
+            0));
+        bool underWay = false;
+        for (int tries = 0; tries < 6000 && ! underWay && renderer.isRunning(); ++tries)
+        {
+            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+                underWay = underWay || isTemporary (file);
+            juce::Thread::sleep (10);
+        }
+        ASSERT_TRUE (underWay);
+
+        const auto sent = wine ({ ORVALIS_WINDOWS_CONSOLE_EVENT, juce::String (event) });
+        ASSERT_TRUE (renderer.waitForProcessToFinish (60000));
+        EXPECT_EQ (renderer.getExitCode(), 130u) << sent.output;
+        EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+            EXPECT_FALSE (isTemporary (file)) << file.getFileName();
+    }
+}
+
 //==============================================================================
 namespace
 {

@@ -2,6 +2,16 @@
 
 #include "Pipeline.h"
 
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #ifndef WIN32_LEAN_AND_MEAN
+  #define WIN32_LEAN_AND_MEAN
+ #endif
+ #include <windows.h>
+#endif
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -9,15 +19,32 @@
 
 namespace orvalis::render
 {
+namespace
+{
+/** Orders names as one when a file system that folds case would take them for one file. */
+struct FoldedCase
+{
+    bool operator() (const juce::String& a, const juce::String& b) const
+    {
+#if JUCE_WINDOWS
+        // As NTFS compares names, beyond the ASCII letters the C library folds.
+        return CompareStringOrdinal (a.toWideCharPointer(), -1, b.toWideCharPointer(), -1, TRUE) == CSTR_LESS_THAN;
+#else
+        return a.toLowerCase() < b.toLowerCase();
+#endif
+    }
+};
+} // namespace
+
 std::vector<juce::File> outputsOf (const Batch& batch)
 {
     std::vector<juce::File> outputs;
-    std::map<juce::String, juce::File> taken; // by lower-case name: some file systems fold case
+    std::map<juce::String, juce::File, FoldedCase> taken; // some file systems fold case
     for (const auto& input : batch.inputs)
     {
         const auto output = batch.folder.getChildFile (input.getFileNameWithoutExtension() + "." + batch.format);
         // Where it lands, links followed: two names may lead to one file.
-        const auto [earlier, isNew] = taken.emplace (linkTarget (output).getFullPathName().toLowerCase(), input);
+        const auto [earlier, isNew] = taken.emplace (linkTarget (output).getFullPathName(), input);
         if (! isNew)
             throw Failure { (earlier->second.getFileName() + " and " + input.getFileName() + " would both render to " +
                              output.getFullPathName() + "; rename one")

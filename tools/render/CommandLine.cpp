@@ -13,8 +13,57 @@
  #include <shellapi.h>
 #endif
 
+#include "Pipeline.h"
+
+#include <vector>
+
 namespace orvalis::render
 {
+juce::File fileNamed (const juce::String& name)
+{
+#if JUCE_WINDOWS
+    // The framework takes "C:take.wav" for a full path, which names no folder.
+    const auto separator = [] (juce::juce_wchar c) { return c == '\\' || c == '/'; };
+    if (name.length() >= 2 && juce::CharacterFunctions::isLetter (name[0]) && name[1] == ':' && ! separator (name[2]))
+    {
+        const auto wide = name.toWideCharPointer();
+        std::vector<wchar_t> full (GetFullPathNameW (wide, 0, nullptr, nullptr) + 1);
+        const auto length = GetFullPathNameW (wide, (DWORD) full.size(), full.data(), nullptr);
+        if (length > 0 && length < full.size())
+            return juce::File (juce::String (full.data()));
+    }
+#endif
+    return juce::File::getCurrentWorkingDirectory().getChildFile (name);
+}
+
+#if JUCE_WINDOWS
+namespace
+{
+BOOL WINAPI onConsoleEvent (DWORD event)
+{
+    switch (event)
+    {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT: requestStop(); return TRUE;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            requestStop();
+            // Windows ends the process as soon as this returns, before the render has removed its
+            // temporary file; the render ends the process itself once it has (a closing console
+            // gives it five seconds).
+            Sleep (INFINITE);
+            return TRUE;
+        default: return FALSE;
+    }
+}
+} // namespace
+
+void stopOnConsoleEvents() { SetConsoleCtrlHandler (onConsoleEvent, TRUE); }
+#else
+void stopOnConsoleEvents() {}
+#endif
+
 juce::StringArray commandLineArguments (int argc, char* argv[])
 {
     juce::StringArray words;

@@ -10,6 +10,16 @@ namespace orvalis::render
 */
 juce::StringArray commandLineArguments (int argc, char* argv[]);
 
+/** A file named on the command line, found as the system finds it: relative to the working
+    folder, and on Windows a drive-relative name (C:take.wav) relative to that drive's current folder.
+*/
+juce::File fileNamed (const juce::String& name);
+
+/** Makes Ctrl-Break, a closed console, a log-off and a shut-down stop the render as Ctrl-C does,
+    its temporary file removed and exit code 130. Windows only; elsewhere signals do this.
+*/
+void stopOnConsoleEvents();
+
 /** While it lives, a Windows console shows the renderer's lines, which are UTF-8, as UTF-8, and
     afterwards has its own code page back. Elsewhere, or without a console, it does nothing.
 */

@@ -64,7 +64,8 @@ constexpr const char* usage =
     "The output format follows OUTPUT's extension: .wav, .flac or .aiff. An existing OUTPUT is replaced\n"
     "and keeps its permissions; a link is written through; a write-protected file is refused.\n"
     "Exit codes: 2 a bad request, 3 an input that cannot be read, 4 an output that cannot be written,\n"
-    "130 stopped by Ctrl-C, a hang-up or a kill; a batch exits with the worst code among its files.\n";
+    "130 stopped by Ctrl-C, a hang-up or a kill (on Windows also Ctrl-Break or a closed console);\n"
+    "a batch exits with the worst code among its files.\n";
 
 using orvalis::render::Failure;
 
@@ -104,7 +105,9 @@ void checkValue (juce::RangedAudioParameter& parameter, double value)
         if (value != 0.0 && value != 1.0)
             fail (id + " takes 0=off or 1=on, not " + juce::String (value) + " (see --list-params)");
     }
-    else if (value < range.start || value > range.end)
+    // In the parameter's own type, float: the double nearest a range's printed end lies past it.
+    else if (std::abs (value) > (double) std::numeric_limits<float>::max() || (float) value < range.start ||
+             (float) value > range.end)
         fail (id + "=" + juce::String (value) + " is outside its range, " + juce::String (range.start) + " .. " +
               juce::String (range.end) + " (see --list-params)");
 }
@@ -138,9 +141,7 @@ Options parse (const juce::StringArray& args)
             fail (args[i] + " needs a value");
         return args[++i];
     };
-    const auto file = [] (const juce::String& path) {
-        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    };
+    const auto file = [] (const juce::String& path) { return orvalis::render::fileNamed (path); };
 
     bool optionsEnded = false;
     for (int i = 0; i < args.size(); ++i)
@@ -528,6 +529,7 @@ int main (int argc, char* argv[])
     stopOn (SIGHUP); // a closed terminal or ssh session
     stopOn (SIGQUIT);
 #endif
+    orvalis::render::stopOnConsoleEvents();
 
     juce::ScopedJuceInitialiser_GUI juce; // fonts for the spectrogram's labels
     const orvalis::render::ConsoleShowsUtf8 console;

@@ -8,6 +8,7 @@
  #include <FLAC/stream_decoder.h>
 #endif
 #if ORVALIS_HAS_VORBISFILE
+ #include <ogg/ogg.h>
  #include <vorbis/vorbisfile.h>
 #endif
 
@@ -22,11 +23,28 @@ namespace
 {
 std::atomic<bool> stopping { false }; // set from a signal handler
 
+#if JUCE_WINDOWS
+// libstdc++ takes a Windows path's \\?\ prefix apart: no canonical folder, and its normal form
+// is \?\..., which names nothing. Its paths go without it; \\?\UNC\server is \\server.
+const juce::String longPathPrefix ("\\\\?\\"), longServerPrefix ("\\\\?\\UNC\\");
+#endif
+
+juce::String withoutLongPathPrefix (const juce::String& path)
+{
+#if JUCE_WINDOWS
+    if (path.startsWithIgnoreCase (longServerPrefix))
+        return "\\\\" + path.substring (longServerPrefix.length());
+    if (path.startsWith (longPathPrefix))
+        return path.substring (longPathPrefix.length());
+#endif
+    return path;
+}
+
 // A file's path for std::filesystem and back, in UTF-8 both ways: from or to a narrow string,
 // Windows' std::filesystem speaks the ANSI code page, which mangles most names.
 std::filesystem::path pathOf (const juce::File& file)
 {
-    return std::filesystem::u8path (file.getFullPathName().toStdString());
+    return std::filesystem::u8path (withoutLongPathPrefix (file.getFullPathName()).toStdString());
 }
 
 juce::File fileAt (const std::filesystem::path& path)
@@ -89,9 +107,10 @@ std::optional<juce::int64> framesPresent (juce::AudioFormatManager& formats, con
     return std::nullopt;
 }
 
-/** What a RIFF WAV header says of its samples, and what is wrong with it that the framework's
-    reader would take and then read as silence or as nothing: sample sizes that do not fill their
-    bytes, a `data` chunk that is missing or comes before `fmt `, or a chunk that runs past the file.
+/** What a RIFF or RF64 WAV header says of its samples, and what is wrong with it that the
+    framework's reader would take and then read as silence, as bit patterns or as nothing: sample
+    sizes that do not fill their bytes, float samples other than 32 or 64-bit, a `data` chunk that
+    is missing or comes before `fmt `, or a chunk that runs past the file.
 */
 struct WavHeader
 {
@@ -106,14 +125,31 @@ WavHeader readWavHeader (const juce::File& file)
     WavHeader wav;
     juce::FileInputStream stream (file);
     char riff[12] {};
-    if (! stream.openedOk() || stream.read (riff, 12) != 12 || std::memcmp (riff, "RIFF", 4) != 0 ||
-        std::memcmp (riff + 8, "WAVE", 4) != 0)
+    if (! stream.openedOk() || stream.read (riff, 12) != 12 || std::memcmp (riff + 8, "WAVE", 4) != 0)
+        return wav;
+    const bool rf64 = std::memcmp (riff, "RF64", 4) == 0;
+    if (! rf64 && std::memcmp (riff, "RIFF", 4) != 0)
         return wav;
 
     wav.isWav = true;
     bool sawFormat = false;
     const auto size = stream.getTotalLength();
-    for (juce::int64 chunk = 12; chunk + 8 <= size;)
+    juce::int64 chunk = 12;
+    if (rf64)
+    {
+        // Its sizes past 4 GB, which the framework looks for only right after the RF64 header.
+        char ds64[8] {};
+        const auto length = stream.read (ds64, 8) == 8 && std::memcmp (ds64, "ds64", 4) == 0
+                                ? (juce::int64) juce::ByteOrder::littleEndianInt (ds64 + 4)
+                                : -1;
+        if (length < 28 || 20 + length > size)
+        {
+            wav.fault = "a damaged RF64 header: the ds64 chunk that holds its sizes is missing or cut short";
+            return wav;
+        }
+        chunk = 20 + length + (length & 1);
+    }
+    while (chunk + 8 <= size)
     {
         char header[8] {};
         stream.setPosition (chunk);
@@ -154,6 +190,12 @@ WavHeader readWavHeader (const juce::File& file)
                             juce::String ((wav.bits + 7) / 8 * 8) + "-bit containers";
                 return wav;
             }
+            if (wav.formatTag == 3 && wav.bits != 32 && wav.bits != 64)
+            {
+                wav.fault = "unsupported sample format: " + juce::String (wav.bits) +
+                            "-bit float; float samples come in 32 or 64 bits";
+                return wav;
+            }
         }
         chunk += 8 + length + (length & 1);
     }
@@ -186,7 +228,12 @@ struct DecoderCheck
 {
     juce::int64 frames = 0;
     bool errorSeen = false, damaged = false;
+    bool endMissing = false;    // the stream stops before the page or frame that closes it
+    bool checksumFails = false; // the audio does not match the checksum the stream carries
     juce::int64 errorAt = 0;
+
+    /** Broken off: an error with nothing decoded after it, or no end to the stream. */
+    [[nodiscard]] bool cutShort() const noexcept { return (errorSeen && ! damaged) || endMissing; }
 
     void decoded (juce::int64 count) noexcept
     {
@@ -203,9 +250,40 @@ struct DecoderCheck
 };
 
 #if ORVALIS_HAS_VORBISFILE
+/** Whether the last whole page in an Ogg file closes its stream. A damaged page is skipped without
+    a word, and at the end no gap follows to show it: the decoder takes the stream as whole.
+*/
+bool oggEndsWithItsLastPage (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+        return false;
+    ogg_sync_state sync;
+    ogg_sync_init (&sync);
+    bool closed = false;
+    while (! stopping.load (std::memory_order_relaxed))
+    {
+        ogg_page page;
+        if (const auto found = ogg_sync_pageseek (&sync, &page); found > 0)
+            closed = ogg_page_eos (&page) != 0;
+        else if (found == 0) // wants more bytes; a negative count is bytes skipped, no page in them
+        {
+            constexpr int chunk = 65536;
+            auto* buffer = ogg_sync_buffer (&sync, chunk);
+            const auto read = buffer != nullptr ? stream.read (buffer, chunk) : -1;
+            if (read <= 0)
+                break;
+            ogg_sync_wrote (&sync, read);
+        }
+    }
+    ogg_sync_clear (&sync);
+    return closed;
+}
+
 DecoderCheck checkOggVorbis (const juce::File& file)
 {
     DecoderCheck check;
+    check.endMissing = ! oggEndsWithItsLastPage (file);
     OggVorbis_File vorbis;
     if (ov_fopen (file.getFullPathName().toRawUTF8(), &vorbis) != 0)
         return check;
@@ -244,10 +322,15 @@ DecoderCheck checkFlac (const juce::File& file)
         static_cast<DecoderCheck*> (data)->failed();
     };
 
+    // A damaged frame fails its own CRC; the MD5 of the whole catches what that misses, and a
+    // damaged header.
+    FLAC__stream_decoder_set_md5_checking (decoder, true);
+    // A damaged header block stops the decoder without a call to onError.
     if (FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), onFrame, nullptr, onError,
-                                        &check) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
-        FLAC__stream_decoder_process_until_end_of_stream (decoder);
-    FLAC__stream_decoder_finish (decoder);
+                                        &check) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
+        FLAC__stream_decoder_process_until_end_of_stream (decoder) == 0)
+        check.failed();
+    check.checksumFails = FLAC__stream_decoder_finish (decoder) == 0;
     FLAC__stream_decoder_delete (decoder);
     return check;
 }
@@ -413,6 +496,8 @@ FileSource::FileSource (const juce::File& fileToRead)
         cannotRead (file, "is a directory");
     if (! file.existsAsFile())
         cannotRead (file, "no such file");
+    if (const auto why = whyNotAFile (file); why.isNotEmpty())
+        cannotRead (file, why);
 
     auto stream = file.createInputStream();
     if (stream == nullptr)
@@ -456,16 +541,35 @@ FileSource::FileSource (const juce::File& fileToRead)
                                   juce::String ((double) check->errorAt / reader->sampleRate, 2) +
                                   " s in; its samples cannot be trusted");
         available = std::min (available, check->frames);
+        brokenOff = check->cutShort();
+        checksumFails = check->checksumFails;
+        framesUnread = std::max ((juce::int64) 0, check->frames - reader->lengthInSamples);
     }
+    if (available == 0 && framesUnread > 0)
+        cannotRead (file, "its header gives a length of 0 frames, and its stream holds " + juce::String (framesUnread) +
+                              ", which this reader does not go beyond");
+    if (available == 0 && (brokenOff || framesMissing() > 0))
+        cannotRead (file, "no audio in the file: it is cut short or damaged before its first frame");
 }
 
 juce::String FileSource::truncationWarning() const
 {
-    if (framesMissing() <= 0)
-        return {};
-    return "warning: " + file.getFileName() + " ends early: its header promises " +
-           juce::String (reader->lengthInSamples) + " frames but it holds " + juce::String (available) +
-           "; rendered those, " + juce::String ((double) framesMissing() / reader->sampleRate, 3) + " s are missing";
+    if (framesMissing() > 0)
+        return "warning: " + file.getFileName() + " ends early: its header promises " +
+               juce::String (reader->lengthInSamples) + " frames but it holds " + juce::String (available) +
+               "; rendered those, " + juce::String ((double) framesMissing() / reader->sampleRate, 3) +
+               " s are missing";
+    if (brokenOff)
+        return "warning: " + file.getFileName() + " ends early: its stream breaks off, cut short or damaged, after " +
+               juce::String ((double) available / reader->sampleRate, 3) + " s; rendered those";
+    if (framesUnread > 0)
+        return "warning: " + file.getFileName() + " may be damaged: its header gives " +
+               juce::String (reader->lengthInSamples) + " frames, and its stream holds " +
+               juce::String (reader->lengthInSamples + framesUnread) + "; rendered those the header gives";
+    if (checksumFails)
+        return "warning: " + file.getFileName() +
+               " may be damaged: its audio does not match the MD5 checksum its header carries";
+    return {};
 }
 
 void FileSource::read (juce::AudioBuffer<float>& block, int count)
@@ -572,6 +676,24 @@ juce::String FileSink::clippingWarning() const
            " dBFS; lower --set outVol, or write 32-bit float WAV, which keeps them";
 }
 
+juce::String whyNotAFile (const juce::File& file)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto type = fs::status (pathOf (file), error).type();
+    if (type == fs::file_type::regular || type == fs::file_type::not_found || type == fs::file_type::none)
+        return {};
+    if (type == fs::file_type::directory)
+        return "is a directory";
+    if (type == fs::file_type::fifo)
+        return "is a named pipe, not a file";
+    if (type == fs::file_type::character || type == fs::file_type::block)
+        return "is a device, not a file";
+    if (type == fs::file_type::socket)
+        return "is a socket, not a file";
+    return "is not a regular file";
+}
+
 juce::File linkTarget (const juce::File& target)
 {
     namespace fs = std::filesystem;
@@ -579,7 +701,7 @@ juce::File linkTarget (const juce::File& target)
     // Each folder as the file system resolves it, so a link's ".." climbs out of where it really is.
     const auto realFolder = [&error] (const fs::path& folder) {
         const auto real = fs::weakly_canonical (folder, error);
-        return error ? folder : real;
+        return error || real.empty() ? folder : real;
     };
 
     auto path = pathOf (target);
@@ -590,13 +712,27 @@ juce::File linkTarget (const juce::File& target)
     }
     if (fs::is_symlink (path, error))
         return target; // round in a circle
-    return fileAt ((realFolder (path.parent_path()) / path.filename()).lexically_normal());
+    const auto landing = fileAt ((realFolder (path.parent_path()) / path.filename()).lexically_normal());
+#if JUCE_WINDOWS
+    // Back with the prefix the name came with, which lifts the limit on a path's length.
+    const auto name = target.getFullPathName();
+    if (name.startsWithIgnoreCase (longServerPrefix))
+        return juce::File (longServerPrefix + landing.getFullPathName().substring (2));
+    if (name.startsWith (longPathPrefix))
+        return juce::File (longPathPrefix + landing.getFullPathName());
+#endif
+    return landing;
 }
 
 juce::File writableTarget (const juce::File& target)
 {
     namespace fs = std::filesystem;
     std::error_code error;
+
+#if JUCE_WINDOWS
+    if (const auto device = reservedDeviceName (target.getFileName()); device.isNotEmpty())
+        cannotWrite (target, device + " is a reserved device name on Windows, with any extension; choose another name");
+#endif
 
     // A link is written through, to the file it names, even one that does not exist yet.
     const auto resolved = linkTarget (target);
@@ -615,6 +751,21 @@ juce::File writableTarget (const juce::File& target)
     return resolved;
 }
 
+juce::String reservedDeviceName (const juce::String& fileName)
+{
+    // Windows takes the name up to its first dot, trailing spaces dropped, in any case.
+    const auto stem = fileName.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+    static const juce::StringArray plain { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" };
+    if (plain.contains (stem))
+        return stem;
+    // COM and LPT with a digit, or with a superscript one, two or three.
+    const auto port = stem.substring (3);
+    if ((stem.startsWith ("COM") || stem.startsWith ("LPT")) && port.length() == 1 &&
+        (juce::String ("0123456789").containsChar (port[0]) || port[0] == 0xb9 || port[0] == 0xb2 || port[0] == 0xb3))
+        return stem;
+    return {};
+}
+
 bool sameFile (const juce::File& a, const juce::File& b)
 {
     if (a == juce::File() || b == juce::File())
@@ -624,7 +775,7 @@ bool sameFile (const juce::File& a, const juce::File& b)
     if (std::filesystem::exists (pa, error) && std::filesystem::exists (pb, error))
         return std::filesystem::equivalent (pa, pb, error);
     // One still to be written: where each write would land, links and all.
-    return linkTarget (a) == linkTarget (b);
+    return fileAt (pathOf (linkTarget (a))) == fileAt (pathOf (linkTarget (b)));
 }
 
 void writePng (const juce::File& target, const juce::Image& image)

@@ -49,13 +49,16 @@ public:
 
     [[nodiscard]] juce::String name() const { return file.getFileName(); }
 
-    /** One line on what a cut-off file is missing, or "" for a whole one. */
+    /** One line on what a cut-off file is missing, or on a checksum it fails, or "" for a whole one. */
     [[nodiscard]] juce::String truncationWarning() const;
 
 private:
     juce::File file;
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::int64 available = 0, position = 0;
+    bool brokenOff = false; // its codec stream stops short, where no header says how long it is
+    bool checksumFails = false;
+    juce::int64 framesUnread = 0; // decoded past the length its header gives, which the reader stops at
 };
 
 /** Audio already in memory, such as the demo signal. */
@@ -119,13 +122,21 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
 };
 
+/** Why what is at `file` cannot be read as a file (a named pipe or a device would block or never
+    end), or "" for a regular file or a name that does not exist.
+*/
+[[nodiscard]] juce::String whyNotAFile (const juce::File& file);
+
+/** The device a file name stands for on Windows (CON for "con.wav"), or "". */
+[[nodiscard]] juce::String reservedDeviceName (const juce::String& fileName);
+
 /** Where a write to `target` lands: its links followed as the file system follows them, and its
     folder's real path. A link that leads round in a circle gives the target itself.
 */
 [[nodiscard]] juce::File linkTarget (const juce::File& target);
 
 /** The file a write to `target` lands in: a link's own target. Throws Failure (unwritable) for
-    a folder, a missing folder or a write-protected file.
+    a folder, a missing folder, a write-protected file or, on Windows, a device's name.
 */
 [[nodiscard]] juce::File writableTarget (const juce::File& target);
 

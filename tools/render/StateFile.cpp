@@ -1,6 +1,7 @@
 #include "StateFile.h"
 
 #include "Failure.h"
+#include "Pipeline.h"
 #include "processor/PluginProcessor.h"
 
 #include <cstring>
@@ -135,6 +136,8 @@ juce::MemoryBlock readStateFile (const juce::File& file)
         throw Failure { ("cannot read " + file.getFullPathName() + ": " + why).toStdString(), unreadable };
     };
 
+    if (const auto why = whyNotAFile (file); why.isNotEmpty())
+        return fail (why);
     if (! file.existsAsFile())
         return fail ("no such file");
     if (file.getSize() > largestStateFile)
