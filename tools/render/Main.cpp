@@ -7,6 +7,7 @@
 #include "StateFile.h"
 
 #include "processor/PluginProcessor.h"
+#include "processor/SameNumber.h"
 
 #include <juce_events/juce_events.h>
 
@@ -84,6 +85,8 @@ double parseNumber (const juce::String& text, const char* what)
     return value;
 }
 
+[[nodiscard]] bool isWholeNumber (double value) { return isSameNumber (value, std::floor (value)); }
+
 /** A value the parameter would clamp or round is refused, naming what it takes. */
 void checkValue (juce::RangedAudioParameter& parameter, double value)
 {
@@ -91,7 +94,7 @@ void checkValue (juce::RangedAudioParameter& parameter, double value)
     const auto id = parameter.getParameterID();
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
     {
-        if (value < 0 || value >= choice->choices.size() || value != std::floor (value))
+        if (value < 0 || value >= choice->choices.size() || ! isWholeNumber (value))
         {
             juce::StringArray indexed;
             for (int c = 0; c < choice->choices.size(); ++c)
@@ -102,7 +105,7 @@ void checkValue (juce::RangedAudioParameter& parameter, double value)
     }
     else if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
     {
-        if (value != 0.0 && value != 1.0)
+        if (! isSameNumber (value, 0.0) && ! isSameNumber (value, 1.0))
             fail (id + " takes 0=off or 1=on, not " + juce::String (value) + " (see --list-params)");
     }
     // In the parameter's own type, float: the double nearest a range's printed end lies past it.
@@ -192,7 +195,7 @@ Options parse (const juce::StringArray& args)
         else if (arg == "--block")
         {
             const double block = parseNumber (valueAfter (i), "--block");
-            if (block < 1 || block > 65536 || block != std::floor (block))
+            if (block < 1 || block > 65536 || ! isWholeNumber (block))
                 fail ("--block must be a whole number from 1 to 65536");
             options.settings.blockSize = (int) block;
         }
@@ -235,7 +238,7 @@ Options parse (const juce::StringArray& args)
         else if (arg == "-j")
         {
             const double jobs = parseNumber (valueAfter (i), "-j");
-            if (jobs < 1 || jobs > 256 || jobs != std::floor (jobs))
+            if (jobs < 1 || jobs > 256 || ! isWholeNumber (jobs))
                 fail ("-j must be a whole number from 1 to 256");
             options.jobs = (int) jobs;
         }

@@ -617,12 +617,20 @@ FileSink::FileSink (const juce::File& targetFile, double sampleRate, int numChan
     if (file->failedToOpen())
         fail ("the folder is not writable");
 
+#if JUCE_MAJOR_VERSION >= 8
     // A format that cannot make the writer leaves the stream with its caller.
-    auto stream = std::make_unique<Unowned> (*file, writeFailed, endToReach);
+    std::unique_ptr<juce::OutputStream> stream = std::make_unique<Unowned> (*file, writeFailed, endToReach);
+    writer = format->createWriterFor (stream, juce::AudioFormatWriterOptions()
+                                                  .withSampleRate (sampleRate)
+                                                  .withNumChannels (numChannels)
+                                                  .withBitsPerSample (bits));
+#else
+    auto stream = std::make_unique<Unowned> (*file, writeFailed, endToReach); // as above
     writer.reset (format->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bits, {}, 0));
     if (writer != nullptr)
         stream.release();
-    else
+#endif
+    if (writer == nullptr)
         throw Failure { ("cannot write " + target.getFileName() + ": " + format->getFormatName() + " does not take " +
                          juce::String (bits) + "-bit audio at " + juce::String (sampleRate) + " Hz")
                             .toStdString() };
