@@ -473,6 +473,17 @@ const std::vector<Installed> installedFiles {
     { programFolder + "\\Uninstall Orvalis.exe", {} },
     { "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Orvalis.lnk", {} },
 };
+
+/** Ends a Windows program the test started, however the test ends. */
+struct EndOnExit
+{
+    juce::ChildProcess& program;
+    ~EndOnExit()
+    {
+        if (program.isRunning())
+            program.kill();
+    }
+};
 } // namespace
 
 /** Each test starts and ends with nothing of Orvalis installed in the scratch Wine prefix. */
@@ -513,6 +524,32 @@ protected:
         juce::StringArray arguments { setup.getFullPathName(), "/S" };
         arguments.addArray (options);
         return wine (arguments);
+    }
+
+    /** A silent install into a folder named with /D= as a user types it, spaces and all. Wine hands a
+        word with a space on quoted, where the installer does not see /D=, so the command prompt hands
+        the line on as written, with the installer copied where its path has no space.
+    */
+    RenderResult installInto (const juce::String& folder) const
+    {
+        const juce::String copy = "C:\\orvalis-setup.exe";
+        if (! setup.copyFileTo (onDriveC (copy)))
+            throw std::runtime_error ("could not copy the installer to drive C:");
+        juce::StringArray command { "cmd", "/c", copy, "/S" };
+        command.addTokens ("/D=" + folder, " ", {});
+        const auto result = wine (command);
+        onDriveC (copy).deleteFile();
+        return result;
+    }
+
+    /** Everything installed, with the program folder here, and listed once, as installed there. */
+    static void expectInstalledIn (const juce::String& folder)
+    {
+        for (const auto& file : installedFiles)
+            EXPECT_TRUE (onDriveC (file.path.replace (programFolder, folder)).existsAsFile())
+                << file.path.replace (programFolder, folder);
+        EXPECT_EQ (linesInEntries ("    DisplayName    REG_SZ    Orvalis"), 1);
+        EXPECT_EQ (linesInEntries ("    InstallLocation    REG_SZ    " + folder), 1);
     }
 
     /** The silent uninstaller hands over to a copy of itself and returns at once; done when its entry goes. */
@@ -663,6 +700,91 @@ TEST_F (WindowsInstaller, TheZipHoldsTheFilesTheInstallerInstallsByteForByte)
     }
     EXPECT_EQ (inZip, juce::StringArray { "README.txt" })
         << "the zip holds only the installed files and where each goes";
+}
+
+TEST_F (WindowsInstaller, AnInstallIntoAnotherFolderMovesTheInstall)
+{
+    const juce::String chosen = "C:\\MusicTools\\Orvalis";
+    ASSERT_EQ (install().exitCode, 0);
+
+    // The copy there goes first, by its own uninstaller: none is left whose uninstaller would later
+    // take away the plug-in, the shortcut and the entry of the copy that moved.
+    ASSERT_EQ (install ({ "/D=" + chosen }).exitCode, 0);
+    expectInstalledIn (chosen);
+    EXPECT_FALSE (onDriveC ("C:\\Program Files\\Hollowmere").exists()) << "the earlier copy is left behind";
+
+    // Back, with /D= naming the default folder.
+    ASSERT_EQ (installInto (programFolder).exitCode, 0);
+    expectInstalledIn (programFolder);
+    EXPECT_FALSE (onDriveC (chosen).exists()) << "the earlier copy is left behind";
+    EXPECT_TRUE (onDriveC ("C:\\MusicTools").isDirectory()) << "a folder above the chosen one is not the installer's";
+    onDriveC ("C:\\MusicTools").deleteRecursively();
+}
+
+TEST_F (WindowsInstaller, AnUninstallerLeftInAnotherFolderTakesAwayOnlyThatFolder)
+{
+    ASSERT_EQ (install().exitCode, 0);
+
+    // A copy such as an earlier installer left behind when it installed elsewhere.
+    const juce::String left = "C:\\Left\\Orvalis";
+    const juce::StringArray names { "Orvalis.exe", "orvalis-render.exe", "GPL-3.txt", "Uninstall Orvalis.exe" };
+    ASSERT_TRUE (onDriveC (left).createDirectory());
+    for (const auto& name : names)
+        ASSERT_TRUE (onDriveC (programFolder + "\\" + name).copyFileTo (onDriveC (left + "\\" + name)));
+
+    // Run where it lies, as the installer runs an earlier copy's: it waits, and its exit code is its own.
+    EXPECT_EQ (wine ({ left + "\\Uninstall Orvalis.exe", "/S", "_?=" + left }).exitCode, 0);
+    for (const auto& name : names)
+    {
+        if (name != "Uninstall Orvalis.exe") // running, it cannot take itself away
+        {
+            EXPECT_FALSE (onDriveC (left + "\\" + name).exists()) << name;
+        }
+    }
+    expectInstalledIn (programFolder);
+    onDriveC ("C:\\Left").deleteRecursively();
+}
+
+TEST_F (WindowsInstaller, NothingIsUninstalledWhileOrvalisRuns)
+{
+    // A folder without a space: the uninstaller is told below, in one word, to run where it lies.
+    const juce::String chosen = "C:\\MusicTools\\Orvalis";
+    ASSERT_EQ (install ({ "/D=" + chosen }).exitCode, 0);
+
+    // No audio device: Wine's drivers for the system's sound are kept out.
+    setenv ("WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv,wineoss.drv=d", 1);
+    juce::ChildProcess app;
+    ASSERT_TRUE (app.start (juce::StringArray { ORVALIS_WINE, chosen + "\\Orvalis.exe" }, 0));
+    EndOnExit endApp { app };
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    Window window = 0;
+    for (int i = 0; i < 600 && window == 0 && app.isRunning(); ++i)
+    {
+        juce::Thread::sleep (100);
+        window = findWindow (display, DefaultRootWindow (display), "Orvalis", 1);
+    }
+    XCloseDisplay (display);
+    ASSERT_NE (window, (Window) 0) << "the installed app did not open its window";
+
+    // A silent uninstall fails and leaves everything installed.
+    EXPECT_NE (wine ({ chosen + "\\Uninstall Orvalis.exe", "/S", "_?=" + chosen }).exitCode, 0);
+    expectInstalledIn (chosen);
+
+    // Once Orvalis is closed, it goes.
+    app.kill();
+    ASSERT_TRUE (app.waitForProcessToFinish (30000));
+    uninstall (chosen);
+    EXPECT_FALSE (onDriveC (chosen).exists());
+    onDriveC ("C:\\MusicTools").deleteRecursively();
+}
+
+TEST_F (WindowsInstaller, ASilentInstallOfAnOlderVersionIsRefused)
+{
+    ASSERT_EQ (install().exitCode, 0);
+    EXPECT_NE (wine ({ ORVALIS_WINDOWS_OLDER_SETUP, "/S" }).exitCode, 0);
+    EXPECT_EQ (linesInEntries ("    DisplayVersion    REG_SZ    " ORVALIS_VERSION), 1);
+    expectInstalledIn (programFolder);
 }
 
 //==============================================================================
