@@ -177,8 +177,7 @@ TEST_F (WindowsRenderer, RefusesWhatLinuxRefusesWithTheSameLineAndCode)
         { { "@missing.wav", "@out.wav" },                           {} },
         { { "@in.wav", "@nowhere/out.wav" },                        {} },
         { { "@in.wav", "@out.mp3" },                                {} },
-        { { "@text.txt", "@out.wav" },
-          "orvalis-render: cannot read @text.txt: not a WAV or AIFF file (this build reads no FLAC or Ogg Vorbis)" },
+        { { "@text.txt", "@out.wav" },                              {} },
     };
     // clang-format on
     for (const auto& c : cases)
@@ -227,6 +226,40 @@ TEST_F (WindowsRenderer, ReadsAndWritesFilesNamedInAnyScript)
     EXPECT_NE (linuxRefusal.exitCode, 0);
     EXPECT_EQ (windowsRefusal.exitCode, linuxRefusal.exitCode);
     EXPECT_EQ (asLinuxPrints (windowsRefusal.output, folder).trimEnd(), linuxRefusal.output.trimEnd());
+}
+
+TEST_F (WindowsRenderer, ReadsFlacAndOggVorbisAndWritesFlacAsLinuxDoes)
+{
+    const auto audio = noise (2, 44100 * 2, 14, 0.7f);
+    const auto write = [&] (juce::AudioFormat& format, const juce::String& name, int bits, int quality) {
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+            folder.getChildFile (name).createOutputStream().release(), 44100.0, 2, bits, {}, quality));
+        ASSERT_NE (writer, nullptr) << name;
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    };
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat vorbis;
+    write (flac, "in.flac", 24, 5);
+    write (vorbis, "in.ogg", 16, 8);
+
+    expectTheSameSound ({ "--program", "Underwater", "@in.flac" }, ".flac");
+    expectTheSameSound ({ "--program", "Twin Orbit", "@in.ogg" }, ".wav");
+
+    // A file cut short is answered alike: the same exit code, and the same words.
+    juce::MemoryBlock whole;
+    for (const auto* name : { "in.flac", "in.ogg" })
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (folder.getChildFile (name).loadFileAsData (whole));
+        ASSERT_TRUE (folder.getChildFile (juce::String ("cut-") + name)
+                         .replaceWithData (whole.getData(), whole.getSize() * 2 / 3));
+        const auto linux = run ({ "--quiet", path (juce::String ("cut-") + name), path ("linux.wav") });
+        const auto windows = windowsRenderer (
+            { "--quiet", forWine (path (juce::String ("cut-") + name)), forWine (path ("windows.wav")) });
+        EXPECT_EQ (windows.exitCode, linux.exitCode);
+        EXPECT_EQ (asLinuxPrints (windows.output, folder).trimEnd(),
+                   linux.output.trimEnd().replace ("linux.wav", "windows.wav"));
+    }
 }
 
 //==============================================================================
