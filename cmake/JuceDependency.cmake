@@ -41,20 +41,29 @@ if(NOT ORVALIS_JUCE_DIR AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
         flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib)
     target_link_libraries(orvalis_system_libs INTERFACE PkgConfig::ORVALIS_CODECS)
 elseif(NOT ORVALIS_JUCE_DIR AND WIN32)
-    # Cross-built for Windows: the image codecs built from Debian's sources by
+    # Cross-built for Windows: the image and audio codecs built from Debian's sources by
     # scripts/build-windows.sh, MinGW's zlib, and everything linked in, so that the plug-in and the
     # programs need no DLL beside them.
-    set(ORVALIS_WINDOWS_CODECS_DIR "" CACHE PATH "Where the Windows builds of libpng and libjpeg are installed")
+    set(ORVALIS_WINDOWS_CODECS_DIR "" CACHE PATH
+        "Where the Windows builds of libpng, libjpeg, libogg, libvorbis and libFLAC are installed")
     set(codecs PATHS "${ORVALIS_WINDOWS_CODECS_DIR}" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
     find_path(ORVALIS_PNG_INCLUDE png.h PATH_SUFFIXES include ${codecs})
     find_path(ORVALIS_JPEG_INCLUDE jpeglib.h PATH_SUFFIXES include ${codecs})
-    find_library(ORVALIS_PNG_LIBRARY png16 PATH_SUFFIXES lib ${codecs})
-    find_library(ORVALIS_JPEG_LIBRARY jpeg PATH_SUFFIXES lib ${codecs})
+    find_path(ORVALIS_AUDIO_CODECS_INCLUDE FLAC/all.h vorbis/vorbisfile.h PATH_SUFFIXES include ${codecs})
+    # In the order they need each other.
+    set(libraries)
+    foreach(library png16 jpeg vorbisfile vorbisenc vorbis ogg FLAC)
+        find_library(ORVALIS_${library}_LIBRARY ${library} PATH_SUFFIXES lib ${codecs})
+        list(APPEND libraries ${ORVALIS_${library}_LIBRARY})
+    endforeach()
     find_library(ORVALIS_ZLIB_LIBRARY NAMES libz.a z REQUIRED)
-    target_include_directories(orvalis_system_libs INTERFACE ${ORVALIS_PNG_INCLUDE} ${ORVALIS_JPEG_INCLUDE})
-    target_link_libraries(orvalis_system_libs INTERFACE ${ORVALIS_PNG_LIBRARY} ${ORVALIS_JPEG_LIBRARY}
-        ${ORVALIS_ZLIB_LIBRARY})
+    target_include_directories(orvalis_system_libs INTERFACE ${ORVALIS_PNG_INCLUDE} ${ORVALIS_JPEG_INCLUDE}
+        ${ORVALIS_AUDIO_CODECS_INCLUDE})
+    # libFLAC's headers declare its functions as a DLL's unless told it is linked in.
+    target_compile_definitions(orvalis_system_libs INTERFACE FLAC__NO_DLL)
+    target_link_libraries(orvalis_system_libs INTERFACE ${libraries} ${ORVALIS_ZLIB_LIBRARY})
     target_link_options(orvalis_system_libs INTERFACE -static)
+    unset(libraries)
 endif()
 
 set(ORVALIS_JUCE_DEFINITIONS
@@ -63,11 +72,6 @@ set(ORVALIS_JUCE_DEFINITIONS
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0)
-# Debian's framework has its bundled FLAC and Ogg Vorbis removed, and no Windows build of either is
-# made here.
-if(NOT ORVALIS_JUCE_DIR AND WIN32)
-    list(APPEND ORVALIS_JUCE_DEFINITIONS JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
-endif()
 
 # The modules Orvalis uses, and the framework built from them once per build tree for every target:
 # a target that links a module's CMake target compiles that module and every module it needs,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows VST3, stand-alone app and renderer with Debian's MinGW-w64 and Debian's
-# JUCE 7, into build-windows/ (reused between runs), and copies them to out/windows/. libpng and
-# libjpeg come from Debian's own source packages, built once into build-windows/codecs/.
+# JUCE 7, into build-windows/ (reused between runs), and copies them to out/windows/. libpng,
+# libjpeg, libogg, libvorbis and libFLAC come from Debian's own source packages, built once into
+# build-windows/codecs/.
 #   --tests  also builds the test suites, to be run under Wine (scripts/test.sh runs them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -61,6 +62,29 @@ if [ ! -f "$codecs/root/lib/libpng16.a" ] || [ ! -f "$codecs/root/lib/libjpeg.a"
     sed -i '/#ifndef __RPCNDR_H__/{N;N;s/#ifndef __RPCNDR_H__[^\n]*\n\(typedef unsigned char boolean;\)\n#endif/\1/}' \
         "$codecs/root/include/jconfig.h"
     grep -q '^typedef unsigned char boolean;$' "$codecs/root/include/jconfig.h"
+fi
+
+# The audio codecs, into the same place (a tree made before they were added gets them here).
+if [ ! -f "$codecs/root/lib/libogg.a" ] || [ ! -f "$codecs/root/lib/libvorbis.a" ] ||
+    [ ! -f "$codecs/root/lib/libFLAC.a" ]; then
+    rm -rf "$codecs/audio"
+    mkdir -p "$codecs/audio/src"
+    (cd "$codecs/audio/src" && apt-get source -qq --download-only libogg libvorbis flac > /dev/null 2>&1 &&
+        dpkg-source -x --no-check libogg_*.dsc ogg > /dev/null &&
+        dpkg-source -x --no-check libvorbis_*.dsc vorbis > /dev/null &&
+        dpkg-source -x --no-check flac_*.dsc flac > /dev/null)
+    common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$codecs/root"
+        -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF)
+    cmake -S "$codecs/audio/src/ogg" -B "$codecs/audio/ogg" "${common[@]}" -DINSTALL_DOCS=OFF > /dev/null
+    cmake --build "$codecs/audio/ogg" --target install > /dev/null
+    cmake -S "$codecs/audio/src/vorbis" -B "$codecs/audio/vorbis" "${common[@]}" \
+        -DOGG_INCLUDE_DIR="$codecs/root/include" -DOGG_LIBRARY="$codecs/root/lib/libogg.a" > /dev/null
+    cmake --build "$codecs/audio/vorbis" --target install > /dev/null
+    # Without the stack protector and fortified sources, which MinGW takes from a DLL of its own.
+    cmake -S "$codecs/audio/src/flac" -B "$codecs/audio/flac" "${common[@]}" -DWITH_OGG=OFF -DBUILD_CXXLIBS=OFF \
+        -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF \
+        -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF > /dev/null
+    cmake --build "$codecs/audio/flac" --target install > /dev/null
 fi
 
 # Only xsimd's own headers: its package names the whole of /usr/include, Linux's C headers included.

@@ -20,6 +20,13 @@ trap '/usr/lib/wine/wineserver --kill 2> /dev/null; rm -rf "$WINEPREFIX"' EXIT
 # open until it idles out.
 /usr/lib/wine/wineserver --persistent
 /usr/lib/wine/wine64 wineboot --init > /dev/null 2>&1
+# The desktop (explorer.exe /desktop) closes a second after its last program ends, and the next
+# program starts another, which inherits that program's output and holds it open for some 12 s
+# after the program is done. A program idling on the desktop all run long keeps the one wineboot
+# started, whose output goes nowhere: a command prompt reading a pipe that never ends, as it holds
+# the writing end too. The trap's end of the server ends it.
+mkfifo "$WINEPREFIX/idle"
+/usr/lib/wine/wine64 cmd <> "$WINEPREFIX/idle" > /dev/null 2>&1 &
 
 ctest --test-dir build-windows --output-on-failure --timeout 600
 ctest --test-dir build --output-on-failure --timeout 600 --label-regex windows

@@ -7,6 +7,7 @@ Target amd64-unicode
 !include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
+!include WordFunc.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvalis"
 !define VST3_BUNDLE "$COMMONFILES64\VST3\Orvalis.vst3"
@@ -16,6 +17,8 @@ Target amd64-unicode
 Name "Orvalis ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "${DEFAULT_FOLDER}"
+; An upgrade goes where the last install went, unless /D= names a folder, the default one included.
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 ShowInstDetails show
@@ -44,14 +47,46 @@ VIAddVersionKey "LegalCopyright" "2026 Hollowmere"
 
 Function .onInit
     SetRegView 64
-    ; An upgrade goes where the last install went, unless /D= names another folder.
-    ${If} $INSTDIR == "${DEFAULT_FOLDER}"
-        ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-        ${If} $0 != ""
-            StrCpy $INSTDIR $0
+    ; Never a downgrade unasked: a silent one is refused.
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+    ${If} $0 != ""
+        ${VersionCompare} $0 "${VERSION}" $1
+        ${If} $1 == 1
+            ${If} ${Silent}
+            ${OrIfNot} ${Cmd} `MessageBox MB_YESNO|MB_ICONQUESTION "Orvalis $0, a newer version, is installed.$\n$\nReplace it with the older ${VERSION}?" IDYES`
+                SetErrorLevel 3
+                Quit
+            ${EndIf}
         ${EndIf}
     ${EndIf}
 FunctionEnd
+
+; An install to another folder moves the installed copy: the earlier one goes first, by its own
+; uninstaller, so that no copy is left whose uninstaller would take away the shared files.
+Section "-Earlier copy"
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 != ""
+    ${AndIf} $0 != $INSTDIR
+    ${AndIf} ${FileExists} "$0\${UNINSTALLER}"
+        DetailPrint "Removing the earlier copy in $0"
+        ; Run where it lies (_?=), so that its exit code is its own and it waits.
+        ClearErrors
+        ExecWait '"$0\${UNINSTALLER}" /S _?=$0' $1
+        ${If} ${Errors}
+        ${OrIf} $1 != 0
+        ${OrIf} ${FileExists} "$0\Orvalis.exe"
+        ${OrIf} ${FileExists} "$0\orvalis-render.exe"
+            SetErrorLevel 4
+            MessageBox MB_ICONSTOP "The copy of Orvalis in $0 could not be removed: close Orvalis and try again." /SD IDOK
+            Abort
+        ${EndIf}
+        Delete "$0\${UNINSTALLER}"
+        RMDir "$0"
+        ${If} $0 == "${DEFAULT_FOLDER}"
+            RMDir "$PROGRAMFILES64\Hollowmere"
+        ${EndIf}
+    ${EndIf}
+SectionEnd
 
 Section "VST3 plug-in" SectionVst3
     SetOutPath "${VST3_BUNDLE}\Contents\x86_64-win"
@@ -97,14 +132,84 @@ Section "-Uninstaller"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
+; Whether this uninstaller's folder is the one Add/Remove Programs lists: only then are the entry,
+; the VST3 and the shortcut its own. A copy left elsewhere removes its own folder's files only.
+Var Owner
+
+; Windows keeps a running program's file, and a plug-in loaded by a host, from being written or
+; removed: the first such file goes to $R0.
+!macro FindInUse file
+    ${If} $R0 == ""
+    ${AndIf} ${FileExists} "${file}"
+        ClearErrors
+        FileOpen $R1 "${file}" a
+        ${If} ${Errors}
+            StrCpy $R0 "${file}"
+        ${Else}
+            FileClose $R1
+        ${EndIf}
+    ${EndIf}
+!macroend
+
+Function un.FindInUse
+    StrCpy $R0 ""
+    !insertmacro FindInUse "$INSTDIR\Orvalis.exe"
+    !insertmacro FindInUse "$INSTDIR\orvalis-render.exe"
+    ${If} $Owner == 1
+        !insertmacro FindInUse "${VST3_BUNDLE}\Contents\x86_64-win\Orvalis.vst3"
+    ${EndIf}
+FunctionEnd
+
 Function un.onInit
     SetRegView 64
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    StrCpy $Owner 0
+    ${If} $0 == $INSTDIR
+        StrCpy $Owner 1
+    ${EndIf}
+    ; Nothing goes while Orvalis runs: a silent uninstall fails and leaves it all installed.
+    ${Do}
+        Call un.FindInUse
+        ${If} $R0 == ""
+            ${Break}
+        ${EndIf}
+        ${If} ${Silent}
+        ${OrIfNot} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Orvalis is in use ($R0).$\n$\nClose Orvalis, and any host with the plug-in loaded, then retry." IDRETRY`
+            SetErrorLevel 2
+            Quit
+        ${EndIf}
+    ${Loop}
 FunctionEnd
 
 ; Only the files this installer put there, each by name: a preset or a file the user left beside
 ; them keeps its folder, since a folder goes only once it is empty.
 Section "Uninstall"
     SetShellVarContext all
+    ; The programs first: one started since the check keeps the rest, the entry and the uninstaller.
+    Delete "$INSTDIR\Orvalis.exe"
+    Delete "$INSTDIR\orvalis-render.exe"
+    ${If} ${FileExists} "$INSTDIR\Orvalis.exe"
+    ${OrIf} ${FileExists} "$INSTDIR\orvalis-render.exe"
+        SetErrorLevel 2
+        MessageBox MB_ICONSTOP "Orvalis is in use: close it, then uninstall again." /SD IDOK
+        Abort
+    ${EndIf}
+    ${If} $Owner == 1
+        Call un.RemoveShared
+    ${EndIf}
+    Delete "$INSTDIR\GPL-3.txt"
+    Delete "$INSTDIR\Syncopate-LICENSE.txt"
+    Delete "$INSTDIR\${UNINSTALLER}"
+    RMDir "$INSTDIR"
+    ${If} $INSTDIR == "${DEFAULT_FOLDER}"
+        RMDir "$PROGRAMFILES64\Hollowmere"
+    ${EndIf}
+    ${If} $Owner == 1
+        DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    ${EndIf}
+SectionEnd
+
+Function un.RemoveShared
     ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "Vst3Installed"
     ${If} $0 == 1
         Delete "${VST3_BUNDLE}\Contents\x86_64-win\Orvalis.vst3"
@@ -116,19 +221,6 @@ Section "Uninstall"
     ${EndIf}
     ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "AppInstalled"
     ${If} $0 == 1
-        Delete "$INSTDIR\Orvalis.exe"
         Delete "$SMPROGRAMS\Orvalis.lnk"
     ${EndIf}
-    ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "RendererInstalled"
-    ${If} $0 == 1
-        Delete "$INSTDIR\orvalis-render.exe"
-    ${EndIf}
-    Delete "$INSTDIR\GPL-3.txt"
-    Delete "$INSTDIR\Syncopate-LICENSE.txt"
-    Delete "$INSTDIR\${UNINSTALLER}"
-    RMDir "$INSTDIR"
-    ${If} $INSTDIR == "${DEFAULT_FOLDER}"
-        RMDir "$PROGRAMFILES64\Hollowmere"
-    ${EndIf}
-    DeleteRegKey HKLM "${UNINSTALL_KEY}"
-SectionEnd
+FunctionEnd

@@ -15,6 +15,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -174,8 +177,7 @@ TEST_F (WindowsRenderer, RefusesWhatLinuxRefusesWithTheSameLineAndCode)
         { { "@missing.wav", "@out.wav" },                           {} },
         { { "@in.wav", "@nowhere/out.wav" },                        {} },
         { { "@in.wav", "@out.mp3" },                                {} },
-        { { "@text.txt", "@out.wav" },
-          "orvalis-render: cannot read @text.txt: not a WAV or AIFF file (this build reads no FLAC or Ogg Vorbis)" },
+        { { "@text.txt", "@out.wav" },                              {} },
     };
     // clang-format on
     for (const auto& c : cases)
@@ -306,6 +308,40 @@ TEST_F (WindowsRenderer, EveryConsoleEventStopsARenderAndLeavesNothing)
         EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
         for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
             EXPECT_FALSE (isTemporary (file)) << file.getFileName();
+    }
+}
+
+TEST_F (WindowsRenderer, ReadsFlacAndOggVorbisAndWritesFlacAsLinuxDoes)
+{
+    const auto audio = noise (2, 44100 * 2, 14, 0.7f);
+    const auto write = [&] (juce::AudioFormat& format, const juce::String& name, int bits, int quality) {
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+            folder.getChildFile (name).createOutputStream().release(), 44100.0, 2, bits, {}, quality));
+        ASSERT_NE (writer, nullptr) << name;
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    };
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat vorbis;
+    write (flac, "in.flac", 24, 5);
+    write (vorbis, "in.ogg", 16, 8);
+
+    expectTheSameSound ({ "--program", "Underwater", "@in.flac" }, ".flac");
+    expectTheSameSound ({ "--program", "Twin Orbit", "@in.ogg" }, ".wav");
+
+    // A file cut short is answered alike: the same exit code, and the same words.
+    juce::MemoryBlock whole;
+    for (const auto* name : { "in.flac", "in.ogg" })
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (folder.getChildFile (name).loadFileAsData (whole));
+        ASSERT_TRUE (folder.getChildFile (juce::String ("cut-") + name)
+                         .replaceWithData (whole.getData(), whole.getSize() * 2 / 3));
+        const auto linux = run ({ "--quiet", path (juce::String ("cut-") + name), path ("linux.wav") });
+        const auto windows = windowsRenderer (
+            { "--quiet", forWine (path (juce::String ("cut-") + name)), forWine (path ("windows.wav")) });
+        EXPECT_EQ (windows.exitCode, linux.exitCode);
+        EXPECT_EQ (asLinuxPrints (windows.output, folder).trimEnd(),
+                   linux.output.trimEnd().replace ("linux.wav", "windows.wav"));
     }
 }
 
@@ -553,6 +589,17 @@ const std::vector<Installed> installedFiles {
     { programFolder + "\\Uninstall Orvalis.exe", {} },
     { "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Orvalis.lnk", {} },
 };
+
+/** Ends a Windows program the test started, however the test ends. */
+struct EndOnExit
+{
+    juce::ChildProcess& program;
+    ~EndOnExit()
+    {
+        if (program.isRunning())
+            program.kill();
+    }
+};
 } // namespace
 
 /** Each test starts and ends with nothing of Orvalis installed in the scratch Wine prefix. */
@@ -593,6 +640,32 @@ protected:
         juce::StringArray arguments { setup.getFullPathName(), "/S" };
         arguments.addArray (options);
         return wine (arguments);
+    }
+
+    /** A silent install into a folder named with /D= as a user types it, spaces and all. Wine hands a
+        word with a space on quoted, where the installer does not see /D=, so the command prompt hands
+        the line on as written, with the installer copied where its path has no space.
+    */
+    RenderResult installInto (const juce::String& folder) const
+    {
+        const juce::String copy = "C:\\orvalis-setup.exe";
+        if (! setup.copyFileTo (onDriveC (copy)))
+            throw std::runtime_error ("could not copy the installer to drive C:");
+        juce::StringArray command { "cmd", "/c", copy, "/S" };
+        command.addTokens ("/D=" + folder, " ", {});
+        const auto result = wine (command);
+        onDriveC (copy).deleteFile();
+        return result;
+    }
+
+    /** Everything installed, with the program folder here, and listed once, as installed there. */
+    static void expectInstalledIn (const juce::String& folder)
+    {
+        for (const auto& file : installedFiles)
+            EXPECT_TRUE (onDriveC (file.path.replace (programFolder, folder)).existsAsFile())
+                << file.path.replace (programFolder, folder);
+        EXPECT_EQ (linesInEntries ("    DisplayName    REG_SZ    Orvalis"), 1);
+        EXPECT_EQ (linesInEntries ("    InstallLocation    REG_SZ    " + folder), 1);
     }
 
     /** The silent uninstaller hands over to a copy of itself and returns at once; done when its entry goes. */
@@ -743,4 +816,149 @@ TEST_F (WindowsInstaller, TheZipHoldsTheFilesTheInstallerInstallsByteForByte)
     }
     EXPECT_EQ (inZip, juce::StringArray { "README.txt" })
         << "the zip holds only the installed files and where each goes";
+}
+
+TEST_F (WindowsInstaller, AnInstallIntoAnotherFolderMovesTheInstall)
+{
+    const juce::String chosen = "C:\\MusicTools\\Orvalis";
+    ASSERT_EQ (install().exitCode, 0);
+
+    // The copy there goes first, by its own uninstaller: none is left whose uninstaller would later
+    // take away the plug-in, the shortcut and the entry of the copy that moved.
+    ASSERT_EQ (install ({ "/D=" + chosen }).exitCode, 0);
+    expectInstalledIn (chosen);
+    EXPECT_FALSE (onDriveC ("C:\\Program Files\\Hollowmere").exists()) << "the earlier copy is left behind";
+
+    // Back, with /D= naming the default folder.
+    ASSERT_EQ (installInto (programFolder).exitCode, 0);
+    expectInstalledIn (programFolder);
+    EXPECT_FALSE (onDriveC (chosen).exists()) << "the earlier copy is left behind";
+    EXPECT_TRUE (onDriveC ("C:\\MusicTools").isDirectory()) << "a folder above the chosen one is not the installer's";
+    onDriveC ("C:\\MusicTools").deleteRecursively();
+}
+
+TEST_F (WindowsInstaller, AnUninstallerLeftInAnotherFolderTakesAwayOnlyThatFolder)
+{
+    ASSERT_EQ (install().exitCode, 0);
+
+    // A copy such as an earlier installer left behind when it installed elsewhere.
+    const juce::String left = "C:\\Left\\Orvalis";
+    const juce::StringArray names { "Orvalis.exe", "orvalis-render.exe", "GPL-3.txt", "Uninstall Orvalis.exe" };
+    ASSERT_TRUE (onDriveC (left).createDirectory());
+    for (const auto& name : names)
+        ASSERT_TRUE (onDriveC (programFolder + "\\" + name).copyFileTo (onDriveC (left + "\\" + name)));
+
+    // Run where it lies, as the installer runs an earlier copy's: it waits, and its exit code is its own.
+    EXPECT_EQ (wine ({ left + "\\Uninstall Orvalis.exe", "/S", "_?=" + left }).exitCode, 0);
+    for (const auto& name : names)
+    {
+        if (name != "Uninstall Orvalis.exe") // running, it cannot take itself away
+        {
+            EXPECT_FALSE (onDriveC (left + "\\" + name).exists()) << name;
+        }
+    }
+    expectInstalledIn (programFolder);
+    onDriveC ("C:\\Left").deleteRecursively();
+}
+
+TEST_F (WindowsInstaller, NothingIsUninstalledWhileOrvalisRuns)
+{
+    // A folder without a space: the uninstaller is told below, in one word, to run where it lies.
+    const juce::String chosen = "C:\\MusicTools\\Orvalis";
+    ASSERT_EQ (install ({ "/D=" + chosen }).exitCode, 0);
+
+    // No audio device: Wine's drivers for the system's sound are kept out.
+    setenv ("WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv,wineoss.drv=d", 1);
+    juce::ChildProcess app;
+    ASSERT_TRUE (app.start (juce::StringArray { ORVALIS_WINE, chosen + "\\Orvalis.exe" }, 0));
+    EndOnExit endApp { app };
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    Window window = 0;
+    for (int i = 0; i < 600 && window == 0 && app.isRunning(); ++i)
+    {
+        juce::Thread::sleep (100);
+        window = findWindow (display, DefaultRootWindow (display), "Orvalis", 1);
+    }
+    XCloseDisplay (display);
+    ASSERT_NE (window, (Window) 0) << "the installed app did not open its window";
+
+    // A silent uninstall fails and leaves everything installed.
+    EXPECT_NE (wine ({ chosen + "\\Uninstall Orvalis.exe", "/S", "_?=" + chosen }).exitCode, 0);
+    expectInstalledIn (chosen);
+
+    // Once Orvalis is closed, it goes.
+    app.kill();
+    ASSERT_TRUE (app.waitForProcessToFinish (30000));
+    uninstall (chosen);
+    EXPECT_FALSE (onDriveC (chosen).exists());
+    onDriveC ("C:\\MusicTools").deleteRecursively();
+}
+
+TEST_F (WindowsInstaller, ASilentInstallOfAnOlderVersionIsRefused)
+{
+    ASSERT_EQ (install().exitCode, 0);
+    EXPECT_NE (wine ({ ORVALIS_WINDOWS_OLDER_SETUP, "/S" }).exitCode, 0);
+    EXPECT_EQ (linesInEntries ("    DisplayVersion    REG_SZ    " ORVALIS_VERSION), 1);
+    expectInstalledIn (programFolder);
+}
+
+//==============================================================================
+namespace
+{
+/** The process IDs of the desktops (explorer.exe /desktop) Wine runs for this test's Wine prefix. */
+std::vector<int> wineDesktops()
+{
+    const auto prefix = "WINEPREFIX=" + std::string (std::getenv ("WINEPREFIX"));
+    const auto read = [] (const juce::File& file) {
+        std::ifstream in (file.getFullPathName().toStdString(), std::ios::binary);
+        return std::string (std::istreambuf_iterator<char> (in), {});
+    };
+    std::vector<int> found;
+    for (const auto& process : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto command = read (process.getChildFile ("cmdline"));
+        if (process.getFileName().getIntValue() <= 0 || command.find ("explorer.exe") == std::string::npos ||
+            command.find ("/desktop") == std::string::npos)
+            continue;
+        // One entry of the environment, each ended by a NUL.
+        if ((std::string (1, '\0') + read (process.getChildFile ("environ"))).find ('\0' + prefix + '\0') !=
+            std::string::npos)
+            found.push_back (process.getFileName().getIntValue());
+    }
+    std::sort (found.begin(), found.end());
+    return found;
+}
+
+/** What a process's open file descriptor refers to: a path, or such as "pipe:[1234]". */
+juce::String openAs (int pid, int descriptor)
+{
+    char target[512] {};
+    const auto link = "/proc/" + std::to_string (pid) + "/fd/" + std::to_string (descriptor);
+    const auto length = ::readlink (link.c_str(), target, sizeof (target) - 1);
+    return length < 0 ? juce::String() : juce::String::fromUTF8 (target, (int) length);
+}
+} // namespace
+
+// Every Windows program is given a desktop, which Wine closes a second after the last program on it
+// ends. One started afresh for a program took that program's output with it, and held the test's
+// pipe open for some 12 s after the program ended: the test command keeps one desktop running for
+// the whole run, its output going nowhere.
+TEST (WineDesktop, OutlivesEachProgramAndHoldsNoneOfItsOutput)
+{
+    ASSERT_NE (std::getenv ("WINEPREFIX"), nullptr);
+    ASSERT_EQ (windowsRenderer ({ "--version" }).exitCode, 0);
+    const auto desktops = wineDesktops();
+    ASSERT_EQ (desktops.size(), 1u) << "no desktop outlives a program: run these tests as scripts/test-windows.sh does";
+
+    // Longer than Wine keeps a desktop with no program on it.
+    juce::Thread::sleep (3000);
+    ASSERT_EQ (windowsRenderer ({ "--version" }).exitCode, 0);
+    EXPECT_EQ (wineDesktops(), desktops) << "the desktop closed, and the next program started another";
+    for (const auto descriptor : { 1, 2 })
+    {
+        const auto target = openAs (desktops.front(), descriptor);
+        EXPECT_FALSE (target.startsWith ("pipe:") || target.startsWith ("socket:"))
+            << "the desktop's descriptor " << descriptor << " is " << target;
+    }
 }
