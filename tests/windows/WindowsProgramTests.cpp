@@ -557,6 +557,41 @@ TEST (WindowsStandalone, OpensItsPanelWithTheSavedStateAndQuitsCleanlyKeepingIt)
     EXPECT_EQ (allPlainValues (restored), allPlainValues (reference));
 }
 
+TEST (WindowsStandalone, StartsWithASettingsFileItCannotReadSetAside)
+{
+    // 10 000 levels overflowed the app's stack in the framework's parser before its window opened.
+    const auto settings = standaloneSettings();
+    ASSERT_NE (settings, juce::File()) << "no Wine prefix with a user folder: WINEPREFIX is needed";
+    settings.getParentDirectory().createDirectory();
+    const auto keptAs = settings.getSiblingFile ("Orvalis.settings.unreadable");
+    keptAs.deleteFile();
+    const auto deep = "<PROPERTIES>" + juce::String::repeatedString ("<a>", 10000);
+    ASSERT_TRUE (settings.replaceWithText (deep));
+
+    setenv ("WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv,wineoss.drv=d", 1);
+    juce::ChildProcess app;
+    ASSERT_TRUE (app.start (
+        juce::StringArray { ORVALIS_WINE, windowsPrograms.getChildFile ("Orvalis.exe").getFullPathName() }, 0));
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    Window window = 0;
+    for (int i = 0; i < 600 && window == 0 && app.isRunning(); ++i)
+    {
+        juce::Thread::sleep (100);
+        window = findWindow (display, DefaultRootWindow (display), "Orvalis", 1100);
+    }
+    XCloseDisplay (display);
+    const bool running = app.isRunning();
+    app.kill();
+    app.waitForProcessToFinish (30000);
+
+    EXPECT_TRUE (running) << "the app ended at start, with code " << app.getExitCode();
+    EXPECT_NE (window, (Window) 0) << "no window with the panel appeared";
+    EXPECT_TRUE (keptAs.loadFileAsString() == deep) << "not kept whole as " << keptAs.getFullPathName();
+    settings.deleteFile();
+    keptAs.deleteFile();
+}
+
 //==============================================================================
 namespace
 {
