@@ -375,6 +375,18 @@ Window findWindow (Display* display, Window under, const char* title, int minimu
     return found;
 }
 
+/** The app's window once it is up, or 0 when the app ends or a minute passes first. */
+Window waitForWindow (Display* display, const juce::ChildProcess& app, int minimumWidth)
+{
+    Window window = 0;
+    for (int i = 0; i < 600 && window == 0 && app.isRunning(); ++i)
+    {
+        juce::Thread::sleep (100);
+        window = findWindow (display, DefaultRootWindow (display), "Orvalis", minimumWidth);
+    }
+    return window;
+}
+
 juce::Image capture (Display* display, Window window)
 {
     XWindowAttributes attributes {};
@@ -491,12 +503,7 @@ TEST (WindowsStandalone, OpensItsPanelWithTheSavedStateAndQuitsCleanlyKeepingIt)
 
     auto* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr);
-    Window window = 0;
-    for (int i = 0; i < 600 && window == 0 && app.isRunning(); ++i)
-    {
-        juce::Thread::sleep (100);
-        window = findWindow (display, DefaultRootWindow (display), "Orvalis", 1100);
-    }
+    const auto window = waitForWindow (display, app, 1100);
     ASSERT_NE (window, (Window) 0) << "no window with the panel appeared";
 
     // What the panel draws for that state, drawn here at the listed size the app opened at (the
@@ -574,12 +581,7 @@ TEST (WindowsStandalone, StartsWithASettingsFileItCannotReadSetAside)
         juce::StringArray { ORVALIS_WINE, windowsPrograms.getChildFile ("Orvalis.exe").getFullPathName() }, 0));
     auto* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr);
-    Window window = 0;
-    for (int i = 0; i < 600 && window == 0 && app.isRunning(); ++i)
-    {
-        juce::Thread::sleep (100);
-        window = findWindow (display, DefaultRootWindow (display), "Orvalis", 1100);
-    }
+    const auto window = waitForWindow (display, app, 1100);
     XCloseDisplay (display);
     const bool running = app.isRunning();
     app.kill();
@@ -909,12 +911,7 @@ TEST_F (WindowsInstaller, NothingIsUninstalledWhileOrvalisRuns)
     EndOnExit endApp { app };
     auto* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr);
-    Window window = 0;
-    for (int i = 0; i < 600 && window == 0 && app.isRunning(); ++i)
-    {
-        juce::Thread::sleep (100);
-        window = findWindow (display, DefaultRootWindow (display), "Orvalis", 1);
-    }
+    const auto window = waitForWindow (display, app, 1);
     XCloseDisplay (display);
     ASSERT_NE (window, (Window) 0) << "the installed app did not open its window";
 
