@@ -11,7 +11,7 @@ namespace
 void bakeArtwork (benchmark::State& state)
 {
     VornelProcessor processor;
-    std::unique_ptr<VornelEditor> editor (dynamic_cast<VornelEditor*> (processor.createEditor()));
+    auto editor = std::make_unique<VornelEditor> (processor);
     const auto physical = (float) state.range (0) / 100.0f * (float) state.range (1);
     const auto scale = PanelZoom::bakeScaleFor (physical);
 
@@ -27,7 +27,7 @@ void bakeArtwork (benchmark::State& state)
 void timerTickWithRepaint (benchmark::State& state)
 {
     VornelProcessor processor;
-    std::unique_ptr<VornelEditor> editor (dynamic_cast<VornelEditor*> (processor.createEditor()));
+    auto editor = std::make_unique<VornelEditor> (processor);
     const auto scale = (float) state.range (0);
     juce::Image meterImage (juce::Image::ARGB, (int) (290 * scale), (int) (58 * scale), true);
     juce::Image lampImage (juce::Image::ARGB, (int) (22 * scale), (int) (22 * scale), true);

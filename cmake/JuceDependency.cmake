@@ -154,16 +154,20 @@ endfunction()
 
 # Everything but the plug-in API compiles once. That API compiles twice: as the plug-in ships it,
 # and with the VST3 and LV2 hosting that the host-side tests and fuzzer load the plug-ins with.
+# The modules the engine needs form a library of their own, with no windowing or graphics in it.
+set(_dsp_modules juce_core juce_audio_basics juce_audio_formats juce_dsp)
 set(_hosted_modules)
 set(_shared_modules)
 foreach(_module IN LISTS _modules)
     if(_module MATCHES "^juce_audio_(processors|utils)")
         list(APPEND _hosted_modules ${_module})
-    else()
+    elseif(NOT _module IN_LIST _dsp_modules)
         list(APPEND _shared_modules ${_module})
     endif()
 endforeach()
+orvalis_add_framework_library(orvalis_framework_dsp ${_dsp_modules})
 orvalis_add_framework_library(orvalis_framework ${_shared_modules})
+target_link_libraries(orvalis_framework PUBLIC orvalis_framework_dsp)
 orvalis_add_framework_library(orvalis_framework_plugin_api ${_hosted_modules})
 target_link_libraries(orvalis_framework_plugin_api PUBLIC orvalis_framework)
 orvalis_add_framework_library(orvalis_framework_hosting ${_hosted_modules})
@@ -180,6 +184,7 @@ unset(_all)
 unset(_property)
 unset(_hosted_modules)
 unset(_shared_modules)
+unset(_dsp_modules)
 
 # Bit-exact single-precision maths wherever the compiler could fuse or reorder.
 add_library(orvalis_warnings INTERFACE)

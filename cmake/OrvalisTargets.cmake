@@ -2,11 +2,11 @@
 # its vector, reference and clean paths and their maths; no panel, no windowing), the processor
 # (parameters, programs and state), and the panel.
 add_library(orvalis_dsp STATIC
-    ${PROJECT_SOURCE_DIR}/source/processor/BatchMaths.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/CleanColour.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/PhaserEngine.cpp)
+    ${PROJECT_SOURCE_DIR}/source/dsp/BatchMaths.cpp
+    ${PROJECT_SOURCE_DIR}/source/dsp/CleanColour.cpp
+    ${PROJECT_SOURCE_DIR}/source/dsp/PhaserEngine.cpp)
 if(ORVALIS_AVX2_MATHS)
-    set(ORVALIS_AVX2_SOURCE ${PROJECT_SOURCE_DIR}/source/processor/BatchMathsAvx2.cpp)
+    set(ORVALIS_AVX2_SOURCE ${PROJECT_SOURCE_DIR}/source/dsp/BatchMathsAvx2.cpp)
     target_sources(orvalis_dsp PRIVATE ${ORVALIS_AVX2_SOURCE})
     set_property(SOURCE ${ORVALIS_AVX2_SOURCE} APPEND PROPERTY COMPILE_OPTIONS -mavx2 -ffp-contract=off)
     # MinGW's GCC cannot align the stack to 32 bytes on 64-bit Windows, yet spills AVX registers
@@ -16,7 +16,7 @@ if(ORVALIS_AVX2_MATHS)
     endif()
 endif()
 target_include_directories(orvalis_dsp PUBLIC ${PROJECT_SOURCE_DIR}/source)
-target_link_libraries(orvalis_dsp PUBLIC orvalis_framework orvalis_vector PRIVATE orvalis_warnings)
+target_link_libraries(orvalis_dsp PUBLIC orvalis_framework_dsp orvalis_vector PRIVATE orvalis_warnings)
 
 # The processor is linked with one build of the framework's plug-in API, chosen by whatever links
 # it: orvalis_framework_plugin_api, or orvalis_framework_hosting where plug-ins are loaded too.
@@ -25,7 +25,7 @@ add_library(orvalis_processor STATIC
     ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ProgramsAndState.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/XmlGuard.cpp)
-target_link_libraries(orvalis_processor PUBLIC orvalis_dsp PRIVATE orvalis_warnings)
+target_link_libraries(orvalis_processor PUBLIC orvalis_dsp orvalis_framework PRIVATE orvalis_warnings)
 
 # The panel's typeface, fetched and checked by scripts/fetch-fonts.sh, built in as data. The list
 # of inputs is rewritten only when it changes, so an unchanged tree regenerates nothing.
@@ -62,8 +62,6 @@ add_library(orvalis_editor STATIC
     ${PROJECT_SOURCE_DIR}/source/editor/StandaloneSettings.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/UserSettings.cpp)
 target_link_libraries(orvalis_editor PUBLIC orvalis_processor PRIVATE OrvalisFonts orvalis_warnings)
-# The processor opens its own panel (AudioProcessor::createEditor), so its users link the panel.
-target_link_libraries(orvalis_processor INTERFACE orvalis_editor)
 
 orvalis_build_for_plugin(orvalis_dsp orvalis_processor orvalis_editor OrvalisFonts)
 
@@ -100,7 +98,9 @@ orvalis_use_patched_plugin_client(Orvalis Orvalis_VST3 Orvalis_LV2 Orvalis_Stand
 target_compile_definitions(Orvalis PUBLIC
     # Debian's JUCE 7.0.5 drops the LV2URI argument and writes the bare product name otherwise.
     JucePlugin_LV2URI="urn:hollowmere:orvalis")
-target_link_libraries(Orvalis PUBLIC orvalis_editor orvalis_framework_plugin_api)
+# The plug-in's entry gives the processor its panel.
+target_sources(Orvalis PRIVATE ${PROJECT_SOURCE_DIR}/source/PluginEntry.cpp)
+target_link_libraries(Orvalis PUBLIC orvalis_editor orvalis_framework_plugin_api PRIVATE orvalis_warnings)
 
 set(ORVALIS_ARTEFACTS "${CMAKE_BINARY_DIR}/Orvalis_artefacts/$<CONFIG>")
 

@@ -1,8 +1,8 @@
 // The array transcendentals against the scalar forms the reference engine uses: the same float
 // for every input, in each table this machine can run.
 
-#include "processor/BatchMaths.h"
-#include "processor/RoundedMaths.h"
+#include "dsp/BatchMaths.h"
+#include "dsp/RoundedMaths.h"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,7 @@ using namespace testing_support;
 TEST (Concurrency, AudioAutomationProgramsStateAndPanelAllAtOnce)
 {
     auto processor = preparedProcessor (48000.0, 2, 2, 256);
-    std::unique_ptr<VornelEditor> panel (dynamic_cast<VornelEditor*> (processor->createEditor()));
-    ASSERT_NE (panel, nullptr);
+    auto panel = std::make_unique<VornelEditor> (*processor);
 
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 }, automated { 0 };

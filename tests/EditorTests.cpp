@@ -16,7 +16,7 @@ namespace
 struct EditorTest : ::testing::Test
 {
     VornelProcessor processor;
-    std::unique_ptr<VornelEditor> editor { dynamic_cast<VornelEditor*> (processor.createEditor()) };
+    std::unique_ptr<VornelEditor> editor = std::make_unique<VornelEditor> (processor);
 
     /** The baked artwork at panel coordinates. */
     juce::Colour artworkAt (float x, float y) const
@@ -185,7 +185,7 @@ TEST_F (EditorTest, OpeningShowsTheCurrentProgramWithoutLoadingItAgain)
     processor.setCurrentProgram (4);
     setPlain (processor, "a_depth", 0.11f);
 
-    editor.reset (dynamic_cast<VornelEditor*> (processor.createEditor()));
+    editor = std::make_unique<VornelEditor> (processor);
     EXPECT_EQ (editor->programBox.getSelectedId(), 5);
     EXPECT_TRUE (editor->programBox.getText().startsWith ("05 "));
     EXPECT_FLOAT_EQ (plain (processor, "a_depth"), 0.11f);
@@ -275,7 +275,7 @@ TEST_F (EditorTest, TimerTakesEachPeakOnceAndShowsTheLouderOutput)
 
     // Through the real audio path: a half-scale tone shows about -6 dB on the input row.
     auto running = testing_support::preparedProcessor();
-    std::unique_ptr<VornelEditor> panel (dynamic_cast<VornelEditor*> (running->createEditor()));
+    auto panel = std::make_unique<VornelEditor> (*running);
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;
     for (int b = 0; b < 20; ++b)
@@ -336,7 +336,7 @@ TEST_F (EditorTest, ArtworkIsBakedOnceAtTwiceTheSizeAndTheSameEveryTime)
 
     // Another editor bakes the same pixels: the texture does not depend on history.
     VornelProcessor other;
-    std::unique_ptr<VornelEditor> second (dynamic_cast<VornelEditor*> (other.createEditor()));
+    auto second = std::make_unique<VornelEditor> (other);
     EXPECT_TRUE (sameImages (first, second->background));
 }
 

@@ -3,8 +3,8 @@
 
 #include "TestHelpers.h"
 
+#include "dsp/VoiceLanes.h"
 #include "processor/FactoryPrograms.h"
-#include "processor/VoiceLanes.h"
 
 using namespace testing_support;
 

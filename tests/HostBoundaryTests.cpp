@@ -4,9 +4,9 @@
 
 #include "HostedPlugins.h"
 #include "NestedState.h"
+#include "dsp/SameNumber.h"
 #include "fuzz/HostedStateFuzzing.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SameNumber.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@ namespace
 {
 std::unique_ptr<VornelEditor> openEditor (VornelProcessor& processor)
 {
-    return std::unique_ptr<VornelEditor> (dynamic_cast<VornelEditor*> (processor.createEditor()));
+    return std::make_unique<VornelEditor> (processor);
 }
 
 juce::Point<int> scaled (juce::Point<float> panelPoint, float zoom) { return (panelPoint * zoom).roundToInt(); }
@@ -321,9 +321,10 @@ TEST_F (ZoomedPanel, TheSizeTravelsWithTheStateAndTheUsersLastChoice)
     fresh.setStateInformation (withoutZoom.getData(), (int) withoutZoom.getSize());
     EXPECT_EQ (openEditor (fresh)->getWidth(), 825);
 
-    // A zoom the panel could not open at is not kept.
+    // The panel opens at no zoom out of its range; what is not a size at all is not kept.
     for (const auto* bad : { "huge", "nan", "7.5", "-1" })
     {
+        const bool aSize = juce::String (bad) == "7.5";
         auto xmlCopy = *xml;
         xmlCopy.setAttribute ("zoom", bad);
         juce::MemoryBlock badState, resaved;
@@ -331,8 +332,9 @@ TEST_F (ZoomedPanel, TheSizeTravelsWithTheStateAndTheUsersLastChoice)
         VornelProcessor processor;
         processor.setStateInformation (badState.getData(), (int) badState.getSize());
         processor.getStateInformation (resaved);
-        EXPECT_FALSE (
-            juce::AudioProcessor::getXmlFromBinary (resaved.getData(), (int) resaved.getSize())->hasAttribute ("zoom"))
+        EXPECT_EQ (
+            juce::AudioProcessor::getXmlFromBinary (resaved.getData(), (int) resaved.getSize())->hasAttribute ("zoom"),
+            aSize)
             << bad;
         EXPECT_EQ (openEditor (processor)->getWidth(), 825) << bad << ": the user's choice instead";
     }

@@ -1,5 +1,5 @@
-#include "processor/PhaserCore.h"
-#include "processor/VoiceLanes.h"
+#include "dsp/PhaserCore.h"
+#include "dsp/VoiceLanes.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

@@ -25,7 +25,7 @@ TEST (ProcessorFrame, FreshProcessorAnswersTheHostsFixedQuestions)
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
-    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_FALSE (processor.hasEditor()) << "the plug-in's entry gives it its panel";
     EXPECT_EQ (processor.getNumPrograms(), 30);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getProgramName (0), "Twin Orbit");

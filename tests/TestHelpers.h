@@ -1,7 +1,7 @@
 #pragma once
 
+#include "dsp/SameNumber.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SameNumber.h"
 
 #include <gtest/gtest.h>
 

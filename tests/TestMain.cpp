@@ -1,6 +1,8 @@
 // Tests run where a host runs the processor: on a message thread, with JUCE initialised.
 
-#include "editor/UserSettings.h"
+#if ORVALIS_TESTS_OPEN_PANELS
+ #include "editor/UserSettings.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -40,18 +42,21 @@ int main (int argc, char** argv)
     // its own keeps each test from the user's choice and from the tests before it.
     const auto home = juce::File::createTempFile ("home");
     home.createDirectory();
-#if JUCE_WINDOWS
+#if ! JUCE_WINDOWS
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+#endif
+#if ORVALIS_TESTS_OPEN_PANELS
+ #if JUCE_WINDOWS
     // The settings folder comes from the system, not the environment; the plug-ins the tests load
     // keep theirs in the scratch Wine prefix each run makes.
     UserSettings::location() = home.getChildFile ("Orvalis/Orvalis.settings");
-#else
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-#endif
+ #endif
     if (! UserSettings::location().isAChildOf (home))
     {
         std::fprintf (stderr, "the panel's settings would not go into the tests' own home\n");
         return 1;
     }
+#endif
 
     int result = 0;
     {

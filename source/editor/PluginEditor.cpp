@@ -2,9 +2,9 @@
 
 #include "UserSettings.h"
 
+#include "dsp/Routing.h"
+#include "dsp/TempoDivision.h"
 #include "processor/ParameterIDs.h"
-#include "processor/Routing.h"
-#include "processor/TempoDivision.h"
 
 #include <cmath>
 
@@ -20,9 +20,6 @@ constexpr float routingPosition (Routing routing) { return (float) choiceIndex (
 } // namespace
 
 //==============================================================================
-// Defined beside the panel so that the processor's sources need none of its headers.
-juce::AudioProcessorEditor* VornelProcessor::createEditor() { return new VornelEditor (*this); }
-
 VornelEditor::VornelEditor (VornelProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Routing.h"
+#include "dsp/Routing.h"
 
 namespace orvalis
 {

@@ -1,6 +1,6 @@
 #include "ParameterIDs.h"
 #include "PluginProcessor.h"
-#include "TempoDivision.h"
+#include "dsp/TempoDivision.h"
 
 namespace
 {

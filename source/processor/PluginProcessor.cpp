@@ -1,7 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ParameterIDs.h"
-#include "TempoDivision.h"
+#include "dsp/TempoDivision.h"
 
 #include <cmath>
 
@@ -51,7 +51,6 @@ double VornelProcessor::getTailLengthSeconds() const { return 0.1; }
 bool VornelProcessor::acceptsMidi() const { return false; }
 bool VornelProcessor::producesMidi() const { return false; }
 bool VornelProcessor::isMidiEffect() const { return false; }
-bool VornelProcessor::hasEditor() const { return true; }
 int VornelProcessor::getNumPrograms() { return numPrograms; }
 int VornelProcessor::getCurrentProgram() { return currentProgram; }
 
@@ -205,6 +204,3 @@ void VornelProcessor::publish (const BlockMeters& meters, bool aOn, bool bOn) no
     ledA.exchange (aOn ? meters.positionA : 0.0f);
     ledB.exchange (bOn ? meters.positionB : 0.0f);
 }
-
-//==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new VornelProcessor(); }

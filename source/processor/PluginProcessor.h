@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EngineInput.h"
-#include "PhaserEngine.h"
+#include "dsp/EngineInput.h"
+#include "dsp/PhaserEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -34,8 +34,11 @@ public:
     bool acceptsMidi() const override;
     bool producesMidi() const override;
     bool isMidiEffect() const override;
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override;
+    /** Headless: the plug-in's entry gives the processor its panel, so that the processor and
+        whatever links it alone (the renderer's audio, the tests) need no windowing.
+    */
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;

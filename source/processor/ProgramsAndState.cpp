@@ -1,10 +1,9 @@
 #include "FactoryPrograms.h"
 #include "ParameterIDs.h"
 #include "PluginProcessor.h"
-#include "TempoDivision.h"
 #include "XmlGuard.h"
 
-#include "editor/PanelZoom.h"
+#include "dsp/TempoDivision.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,8 +150,10 @@ bool VornelProcessor::restoreState (const void* data, int sizeInBytes)
 
     auto restored = juce::ValueTree::fromXml (*xml);
     currentProgram = (int) restored.getProperty ("program", 0);
-    // Only a zoom the panel can open at is kept; the attribute is written afresh on save.
-    panelZoom = PanelZoom::validOr ((double) restored.getProperty ("zoom", 0.0), 0.0f);
+    // Kept as the number it is; the panel opens only at a zoom in its range. The attribute is
+    // written afresh on save.
+    const auto zoom = (double) restored.getProperty ("zoom", 0.0);
+    panelZoom = std::isfinite (zoom) && zoom > 0.0 ? zoom : 0.0;
     restored.removeProperty ("zoom", nullptr);
     setCleanColour ((int) restored.getProperty ("cleanColour", 0) == 1);
     restored.removeProperty ("cleanColour", nullptr);

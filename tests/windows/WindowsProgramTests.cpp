@@ -516,8 +516,8 @@ TEST (WindowsStandalone, OpensItsPanelWithTheSavedStateAndQuitsCleanlyKeepingIt)
             zoom = z;
     VornelProcessor reference;
     reference.setStateInformation (state.getData(), (int) state.getSize());
-    std::unique_ptr<juce::AudioProcessorEditor> editor (reference.createEditor());
-    dynamic_cast<VornelEditor&> (*editor).setZoom (zoom);
+    auto editor = std::make_unique<VornelEditor> (reference);
+    editor->setZoom (zoom);
     const auto expected = panel_testing::snapshot (*editor);
 
     const juce::File screenshot (ORVALIS_SCREENSHOT);

@@ -18,7 +18,7 @@ int main (int argc, char* argv[])
     const juce::File target = juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]);
 
     VornelProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto editor = std::make_unique<VornelEditor> (processor);
     editor->setSize (VornelEditor::panelWidth, VornelEditor::panelHeight);
 
     // A square around the knob and its numbers, on a ground with rounded corners.

@@ -6,8 +6,8 @@
 #include "Render.h"
 #include "StateFile.h"
 
+#include "dsp/SameNumber.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SameNumber.h"
 
 #include <juce_events/juce_events.h>
 

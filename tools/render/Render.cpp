@@ -1,6 +1,5 @@
 #include "Render.h"
 
-#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -137,14 +136,4 @@ juce::AudioBuffer<float> demoSignal (double sampleRate)
     return buffer;
 }
 
-//==============================================================================
-juce::Image panelSnapshot (const Settings& settings, float scale)
-{
-    VornelProcessor processor;
-    applySettings (processor, settings);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    // At its design size whatever zoom the user or the state chose: the scale is the picture's.
-    editor->setSize (VornelEditor::panelWidth, VornelEditor::panelHeight);
-    return editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
-}
 } // namespace orvalis::render
