@@ -4,7 +4,10 @@
 add_library(orvalis_dsp STATIC
     ${PROJECT_SOURCE_DIR}/source/dsp/BatchMaths.cpp
     ${PROJECT_SOURCE_DIR}/source/dsp/CleanColour.cpp
-    ${PROJECT_SOURCE_DIR}/source/dsp/PhaserEngine.cpp)
+    ${PROJECT_SOURCE_DIR}/source/dsp/InputStage.cpp
+    ${PROJECT_SOURCE_DIR}/source/dsp/OutputStage.cpp
+    ${PROJECT_SOURCE_DIR}/source/dsp/PhaserEngine.cpp
+    ${PROJECT_SOURCE_DIR}/source/dsp/Star.cpp)
 if(ORVALIS_AVX2_MATHS)
     set(ORVALIS_AVX2_SOURCE ${PROJECT_SOURCE_DIR}/source/dsp/BatchMathsAvx2.cpp)
     target_sources(orvalis_dsp PRIVATE ${ORVALIS_AVX2_SOURCE})

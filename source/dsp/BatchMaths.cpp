@@ -1,7 +1,7 @@
 #include "BatchMaths.h"
 
+#include "Lanes.h"
 #include "RoundedMaths.h"
-#include "VoiceLanes.h"
 
 #include <cmath>
 

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "AllPass.h"
 #include "RoundedMaths.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <iterator>
 
 //==============================================================================
@@ -17,7 +16,7 @@
 */
 struct PhaserCore
 {
-    static constexpr int maxStages = 12;
+    static constexpr int maxStages = allpass::maxStages;
 
     float sampleRate = 44100.0f;
     int numStages = 6;
@@ -65,32 +64,12 @@ struct PhaserCore
         return processWithTarget (x, targetCoefficient (position, lowHz, highHz));
     }
 
-    /** The voice for a target coefficient computed beforehand; lets voices that share a
-        position and sample rate share the transcendental work.
+    /** The voice for a target coefficient computed beforehand, so that the transcendentals
+        can be taken for many samples at once.
     */
     [[nodiscard]] float processWithTarget (float x, float target) noexcept
     {
-        // Low cutoffs take their coefficient at once; only the top of the range glides.
-        const float prev = coeff < -0.5f ? target : coeff;
-        const float c = (target - prev) * 0.35f + prev;
-        coeff = c;
-
-        float v = roundedTanh (lastOut * feedback) + x;
-
-        for (int i = 0; i < numStages; ++i)
-        {
-            const float y = outState[i] * (-c) + (c * v + inState[i]);
-            inState[i] = v;
-            outState[i] = y;
-            v = y;
-        }
-
-        lastOut = v;
-
-        if (! isFinite (v))
-            restart();
-
-        return ((v + x) * 0.5f - x) * mix + x;
+        return allpass::process<float> ({ coeff, lastOut, inState, outState }, numStages, x, target, feedback, mix);
     }
 
 private:
@@ -102,13 +81,5 @@ private:
         coeff = -1.0f;
         std::fill (std::begin (inState), std::end (inState), 0.0f);
         std::fill (std::begin (outState), std::end (outState), 0.0f);
-    }
-
-    // Looks at the bits, so it holds under any floating-point optimisation flags.
-    static bool isFinite (float v) noexcept
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &v, sizeof bits);
-        return (bits & 0x7fffffffu) < 0x7f800000u;
     }
 };

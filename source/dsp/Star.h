@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BatchMaths.h"
+#include "Chunk.h"
 #include "OptoFollower.h"
 #include "PhaserCore.h"
 #include "SameNumber.h"
@@ -7,8 +9,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
-#include <limits>
-#include <utility>
 
 //==============================================================================
 /** One phasor: its sweep generator, the smoothed sweep and feedback settings, and the
@@ -87,61 +87,10 @@ struct Star
             phase -= 1.0f;
     }
 
-    /** The swing of the generator by +-depth/2 around the centre, or the centre alone for
-        the pedal; the smoothers advance every sample either way.
-    */
-    [[nodiscard]] float sweepPosition (float generator, bool pedal) noexcept
-    {
-        const float d = depth.getNextValue();
-        const float c = centre.getNextValue();
-        return pedal ? c : swing (generator, d, c);
-    }
-
     [[nodiscard]] static float swing (float generator, float depthNow, float centreNow) noexcept
     {
         const float pos = (generator - 0.5f) * depthNow + centreNow;
         return pos < 0.0f ? 0.0f : std::min (1.0f, pos);
-    }
-
-    /** Both followers of a phasor always hear the same target with the same settings, so the
-        second one is a copy of the first whenever it already was; the curve is then worked
-        out once. The result is the same as following each on its own.
-    */
-    [[nodiscard]] std::pair<float, float> followBoth (float target) noexcept
-    {
-        const bool twins = followersAreTwins();
-        const float first = optos[0].follow (target);
-        if (! twins)
-            return { first, optos[1].follow (target) };
-
-        optos[1] = optos[0];
-        return { first, first };
-    }
-
-    /** The target all-pass coefficient of a voice for a position. The second voice almost
-        always asks for what the first just did (and a held pedal for what it asked last
-        time), so the last answer is kept and reused when every input is the same.
-    */
-    [[nodiscard]] float coefficientFor (int voice, float position, float lowHz, float highHz) noexcept
-    {
-        const float rate = cores[voice].sampleRate;
-        if (! (isSameNumber (position, memoPosition) && isSameNumber (rate, memoSampleRate) &&
-               isSameNumber (lowHz, memoLowHz) && isSameNumber (highHz, memoHighHz)))
-        {
-            memoTarget = cores[voice].targetCoefficient (position, lowHz, highHz);
-            memoPosition = position;
-            memoSampleRate = rate;
-            memoLowHz = lowHz;
-            memoHighHz = highHz;
-        }
-        return memoTarget;
-    }
-
-    void updateFeedback() noexcept
-    {
-        const float fb = juce::jlimit (-0.97f, 0.97f, feedback.getNextValue());
-        cores[0].feedback = fb;
-        cores[1].feedback = fb;
     }
 
     [[nodiscard]] bool followersAreTwins() const noexcept
@@ -153,10 +102,32 @@ struct Star
                isSameNumber (a.sampleRate, b.sampleRate);
     }
 
-private:
-    float memoPosition = std::numeric_limits<float>::quiet_NaN();
-    float memoSampleRate = 0.0f;
-    float memoLowHz = 0.0f;
-    float memoHighHz = 0.0f;
-    float memoTarget = 0.0f;
+    static constexpr float sweepLowHz = 70.0f;
+    static constexpr float sweepHighHz = 7000.0f;
+
+    /** One chunk of the sweep, worked out ahead of the voices, a row per step. */
+    struct Sweep
+    {
+        alignas (16) float phase[chunk::length]; // after each sample: what a following phasor takes
+        alignas (16) float generator[chunk::length];
+        alignas (16) float depth[chunk::length];
+        alignas (16) float centre[chunk::length];
+        alignas (16) float position[chunk::length];
+        alignas (16) float feedback[chunk::length];
+        alignas (16) float followerState[2][chunk::length];
+        alignas (16) float followed[2][chunk::length]; // each voice's curved position
+        alignas (16) float target[2][chunk::length];   // each voice's target coefficient
+
+        /** Each voice's rows: twin followers share their first voice's. */
+        const float* voiceFollowed[2] {};
+        const float* voiceTarget[2] {};
+    };
+
+    /** The next `count` samples of the sweep, each step over the whole chunk, so every
+        transcendental runs over an array. A phasor that follows another (`leader`) takes the
+        leader's phases, half a cycle on when `reversed`; with `pedal` the centre alone sets
+        the position. Also leaves the chunk's last feedback with both voices.
+    */
+    void sweep (Sweep& out, int count, bool pedal, const Sweep* leader, bool reversed,
+                const BatchMaths& maths) noexcept;
 };
