@@ -55,7 +55,7 @@ struct State
 */
 template <typename Value, typename Stages>
 [[nodiscard]] ORVALIS_LANES_INLINE Value process (State<Value> s, Stages numStages, Value x, Value target,
-                                                 Value feedback, Value mix) noexcept
+                                                  Value feedback, Value mix) noexcept
 {
     // Low cutoffs take their coefficient at once; only the top of the range glides.
     const Value prev = select (s.coeff < Value (-0.5f), target, s.coeff);

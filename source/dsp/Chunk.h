@@ -33,16 +33,25 @@ inline bool ramp (LinearSmoother& smoother, float* values, int count) noexcept
     return true;
 }
 
+/** Runs `body` with the way to read rows of ramp values at a sample. When none of the ramps
+    moved, every row holds one value, and reading its first lets the loops keep it in a register.
+*/
+template <typename Body>
+void withRows (bool moving, Body&& body) noexcept
+{
+    if (moving)
+        body ([] (const float* row, int n) { return row[n]; });
+    else
+        body ([] (const float* row, int) { return row[0]; });
+}
+
 /** A count rounded up to whole groups of the batch maths; chunk arrays have room for it. */
 [[nodiscard]] inline int wholeGroups (int count) noexcept
 {
     return (count + BatchMaths::group - 1) / BatchMaths::group * BatchMaths::group;
 }
 
-[[nodiscard]] inline float magnitudeMax (float peak, float value) noexcept
-{
-    return std::max (peak, std::abs (value));
-}
+[[nodiscard]] inline float magnitudeMax (float peak, float value) noexcept { return std::max (peak, std::abs (value)); }
 
 /** magnitudeMax over a run of samples, four lanes at a time: one running maximum alone waits
     on itself at every sample, and maxima taken in another order give the same peak.

@@ -59,8 +59,8 @@ int InputStage::beginBlock() noexcept
     return active ? std::min (chunk::length, cleanStage.maxBlock()) : chunk::length;
 }
 
-void InputStage::process (const float* left, const float* right, int count, const BatchMaths& maths,
-                          chunk::Input& io, float& peak) noexcept
+void InputStage::process (const float* left, const float* right, int count, const BatchMaths& maths, chunk::Input& io,
+                          float& peak) noexcept
 {
     for (int n = 0; n < count; ++n)
         io.xL[n] = faultsSilenced (left[n]);

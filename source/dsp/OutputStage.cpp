@@ -7,21 +7,7 @@ namespace
 constexpr double mixRampSeconds = 0.03;
 constexpr double gainRampSeconds = 0.03;
 constexpr double dryRampSeconds = 0.02;
-
 } // namespace
-
-template <typename GainsAt>
-void OutputStage::mixWith (const chunk::Input& in, const float* wetL, const float* wetR, int count,
-                           GainsAt gainsAt) noexcept
-{
-    const auto outputFor = [] (float wet, float gained, float untouched, const Gains& g) {
-        return (1.0f - g.dry) * (g.outGain * (g.output * (g.mix * (wet - gained) + gained))) + g.dry * untouched;
-    };
-    for (int n = 0; n < count; ++n)
-        scratch.left[n] = outputFor (wetL[n], in.gL[n], in.xL[n], gainsAt (n));
-    for (int n = 0; n < count; ++n)
-        scratch.right[n] = outputFor (wetR[n], in.gR[n], in.xR[n], gainsAt (n));
-}
 
 void OutputStage::prepare (double sampleRate) noexcept
 {
@@ -56,11 +42,18 @@ void OutputStage::process (Routing routing, const chunk::Input& in, const float*
     moving = chunk::ramp (outGain, s.outGain, count) || moving;
     moving = chunk::ramp (dry, s.dry, count) || moving;
 
-    // Settled, the ramps are one set of gains for the whole chunk, which the loops keep in registers.
-    if (moving)
-        mixWith (in, wetL, wetR, count, [&s] (int n) { return Gains { s.mix[n], s.output[n], s.outGain[n], s.dry[n] }; });
-    else
-        mixWith (in, wetL, wetR, count, [g = Gains { s.mix[0], s.output[0], s.outGain[0], s.dry[0] }] (int) { return g; });
+    chunk::withRows (moving, [&s, &in, wetL, wetR, count] (auto at) {
+        const auto outputFor = [&s, at] (float wet, float gained, float untouched, int n) {
+            const float dryNow = at (s.dry, n);
+            return (1.0f - dryNow) *
+                       (at (s.outGain, n) * (at (s.output, n) * (at (s.mix, n) * (wet - gained) + gained))) +
+                   dryNow * untouched;
+        };
+        for (int n = 0; n < count; ++n)
+            s.left[n] = outputFor (wetL[n], in.gL[n], in.xL[n], n);
+        for (int n = 0; n < count; ++n)
+            s.right[n] = outputFor (wetR[n], in.gR[n], in.xR[n], n);
+    });
     meters.outputPeakL = chunk::peakOf (meters.outputPeakL, s.left, count);
     meters.outputPeakR = chunk::peakOf (meters.outputPeakR, s.right, count);
 

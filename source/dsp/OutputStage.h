@@ -24,14 +24,6 @@ struct OutputStage
                   float* right, int count, BlockMeters& meters) noexcept;
 
 private:
-    struct Gains
-    {
-        float mix, output, outGain, dry;
-    };
-
-    template <typename GainsAt>
-    void mixWith (const chunk::Input& in, const float* wetL, const float* wetR, int count, GainsAt gainsAt) noexcept;
-
     struct Scratch
     {
         alignas (16) float mix[chunk::length];

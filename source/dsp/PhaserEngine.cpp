@@ -72,9 +72,8 @@ void PhaserEngine::alignPhase (Star& star, const PhasorInput& phasor, bool isPla
 
 void PhaserEngine::sweepBoth (int aSweep, int bSweep, float syncRev, int count) noexcept
 {
-    // With "Gen 1" as its source, B takes A's phases.
-    starA.sweep (sweeps[0], count, aSweep == 1, nullptr, false, *maths);
-    starB.sweep (sweeps[1], count, bSweep == 2, bSweep == 0 ? &sweeps[0] : nullptr, syncRev > 0.5f, *maths);
+    const Star::SweepSources sources { aSweep == 1, bSweep == 2, bSweep == 0, syncRev > 0.5f };
+    Star::sweep (starA, sweeps[0], starB, sweeps[1], sources, count, *maths);
 }
 
 std::array<float, 4> PhaserEngine::advanceSweeps (int aSweep, int bSweep, float syncRev) noexcept

@@ -1,6 +1,65 @@
 #include "Star.h"
 
-void Star::sweep (Sweep& s, int count, bool pedal, const Sweep* leader, bool reversed, const BatchMaths& maths) noexcept
+#include <tuple>
+
+namespace
+{
+/** Several followers' lag side by side, on copies so their states stay in registers: each
+    waits on itself at every sample, and not on the others.
+*/
+template <std::size_t chains>
+void followTogether (OptoFollower* const* followers, const float* const* targets, float* const* states,
+                     int count) noexcept
+{
+    OptoFollower copies[chains];
+    for (std::size_t k = 0; k < chains; ++k)
+        copies[k] = *followers[k];
+    for (int n = 0; n < count; ++n)
+        for (std::size_t k = 0; k < chains; ++k)
+        {
+            copies[k].advance (targets[k][n]);
+            states[k][n] = copies[k].state;
+        }
+    for (std::size_t k = 0; k < chains; ++k)
+        *followers[k] = copies[k];
+}
+} // namespace
+
+void Star::sweep (Star& a, Sweep& aOut, Star& b, Sweep& bOut, const SweepSources& sources, int count,
+                  const BatchMaths& maths) noexcept
+{
+    a.generate (aOut, count, sources.aPedal, nullptr, false, maths);
+    b.generate (bOut, count, sources.bPedal, sources.bFollowsA ? &aOut : nullptr, sources.reversed, maths);
+
+    // Both followers of a phasor always hear the same target with the same settings, so the
+    // second is a copy of the first whenever it already was, and takes the first's curve and
+    // coefficients.
+    const bool twins[2] { a.followersAreTwins(), b.followersAreTwins() };
+    OptoFollower* followers[4];
+    const float* targets[4];
+    float* states[4];
+    int chains = 0;
+    for (auto [star, out, twin] : { std::tuple { &a, &aOut, twins[0] }, std::tuple { &b, &bOut, twins[1] } })
+        for (int f = 0; f < (twin ? 1 : 2); ++f, ++chains)
+        {
+            followers[chains] = &star->optos[f];
+            targets[chains] = out->position;
+            states[chains] = out->followerState[f];
+        }
+
+    switch (chains)
+    {
+        case 2: followTogether<2> (followers, targets, states, count); break;
+        case 3: followTogether<3> (followers, targets, states, count); break;
+        default: followTogether<4> (followers, targets, states, count); break;
+    }
+
+    a.bend (aOut, count, twins[0], maths);
+    b.bend (bOut, count, twins[1], maths);
+}
+
+void Star::generate (Sweep& s, int count, bool pedal, const Sweep* leader, bool reversed,
+                     const BatchMaths& maths) noexcept
 {
     const int padded = chunk::wholeGroups (count);
 
@@ -24,37 +83,28 @@ void Star::sweep (Sweep& s, int count, bool pedal, const Sweep* leader, bool rev
     }
 
     // The position, and the feedback both voices take.
-    chunk::ramp (depth, s.depth, count);
-    chunk::ramp (centre, s.centre, count);
-    for (int n = 0; n < count; ++n)
-        s.position[n] = pedal ? s.centre[n] : swing (s.generator[n], s.depth[n], s.centre[n]);
+    const bool depthMoves = chunk::ramp (depth, s.depth, count);
+    const bool centreMoves = chunk::ramp (centre, s.centre, count);
+    chunk::withRows (depthMoves || centreMoves, [&s, count, pedal] (auto at) {
+        for (int n = 0; n < count; ++n)
+            s.position[n] = pedal ? at (s.centre, n) : swing (s.generator[n], at (s.depth, n), at (s.centre, n));
+    });
 
     chunk::ramp (feedback, s.feedback, count);
     for (int n = 0; n < count; ++n)
         s.feedback[n] = juce::jlimit (-0.97f, 0.97f, s.feedback[n]);
     for (auto& core : cores)
         core.feedback = s.feedback[count - 1];
+}
 
-    // The followers' lag, on a copy so its state stays in a register. Both followers always hear
-    // the same target with the same settings, so the second is a copy of the first whenever it
-    // already was, and its curve and coefficients are the first's.
-    const bool twins = followersAreTwins();
-    const int followers = twins ? 1 : 2;
-    for (int f = 0; f < followers; ++f)
-    {
-        OptoFollower follower = optos[f];
-        for (int n = 0; n < count; ++n)
-        {
-            follower.advance (s.position[n]);
-            s.followerState[f][n] = follower.state;
-        }
-        optos[f] = follower;
-    }
+void Star::bend (Sweep& s, int count, bool twins, const BatchMaths& maths) noexcept
+{
+    const int padded = chunk::wholeGroups (count);
     if (twins)
         optos[1] = optos[0];
 
     // Each followed position's curve, then the coefficient it asks for.
-    for (int f = 0; f < followers; ++f)
+    for (int f = 0; f < (twins ? 1 : 2); ++f)
     {
         const float amount = optos[f].amount;
         float* const curved = s.followed[f];

@@ -105,6 +105,14 @@ struct Star
     static constexpr float sweepLowHz = 70.0f;
     static constexpr float sweepHighHz = 7000.0f;
 
+    /** Where each phasor's sweep comes from: a pedal holds it at the centre, and B may take A's
+        generator's phases ("Gen 1"), half a cycle on when reversed.
+    */
+    struct SweepSources
+    {
+        bool aPedal = false, bPedal = false, bFollowsA = false, reversed = false;
+    };
+
     /** One chunk of the sweep, worked out ahead of the voices, a row per step. */
     struct Sweep
     {
@@ -123,11 +131,15 @@ struct Star
         const float* voiceTarget[2] {};
     };
 
-    /** The next `count` samples of the sweep, each step over the whole chunk, so every
-        transcendental runs over an array. A phasor that follows another (`leader`) takes the
-        leader's phases, half a cycle on when `reversed`; with `pedal` the centre alone sets
-        the position. Also leaves the chunk's last feedback with both voices.
+    /** Both phasors' next `count` samples of the sweep, each step over the whole chunk, so every
+        transcendental runs over an array; `a` first, as `b` may follow it. Also leaves each
+        chunk's last feedback with both voices of its phasor.
     */
-    void sweep (Sweep& out, int count, bool pedal, const Sweep* leader, bool reversed,
-                const BatchMaths& maths) noexcept;
+    static void sweep (Star& a, Sweep& aOut, Star& b, Sweep& bOut, const SweepSources& sources, int count,
+                       const BatchMaths& maths) noexcept;
+
+private:
+    void generate (Sweep& out, int count, bool pedal, const Sweep* leader, bool reversed,
+                   const BatchMaths& maths) noexcept;
+    void bend (Sweep& out, int count, bool twins, const BatchMaths& maths) noexcept;
 };

@@ -20,8 +20,14 @@ struct Quad
     std::array<float, 4> lane {};
 
     Quad() = default;
-    explicit Quad (float all) noexcept : lane { all, all, all, all } {}
-    Quad (float a1, float a2, float b1, float b2) noexcept : lane { a1, a2, b1, b2 } {}
+    explicit Quad (float all) noexcept
+        : lane { all, all, all, all }
+    {
+    }
+    Quad (float a1, float a2, float b1, float b2) noexcept
+        : lane { a1, a2, b1, b2 }
+    {
+    }
 
     [[nodiscard]] float get (std::size_t i) const noexcept { return lane[i]; }
 };
