@@ -5,8 +5,10 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -14,6 +16,44 @@ namespace
 constexpr float lowHz = 70.0f;
 constexpr float highHz = 7000.0f;
 constexpr double twoPi = 6.283185307179586;
+
+/** A voice run one at a time, as PhaserCore runs it. */
+struct OneVoice
+{
+    static float process (PhaserCore& voice, float x, float position)
+    {
+        return voice.process (x, position, lowHz, highHz);
+    }
+};
+
+#if ORVALIS_HAS_VOICE_LANES
+/** The same voice in all four lanes of VoiceLanes, one sample at a time; the lanes must agree. */
+struct FourLanes
+{
+    static float process (PhaserCore& voice, float x, float position)
+    {
+        std::array<PhaserCore, 4> copies { voice, voice, voice, voice };
+        const std::array<PhaserCore*, 4> cores { &copies[0], &copies[1], &copies[2], &copies[3] };
+        lanes::VoiceLanes four;
+        four.load (cores);
+        const lanes::Float4 target (voice.targetCoefficient (position, lowHz, highHz));
+        const auto y = voice.numStages == 12
+                           ? four.process<12> (lanes::Float4 (x), target, lanes::Float4 (voice.feedback))
+                           : four.process<6> (lanes::Float4 (x), target, lanes::Float4 (voice.feedback));
+        four.store (cores, { true, true, true, true });
+        for (std::size_t lane = 1; lane < 4; ++lane)
+            EXPECT_TRUE (isSameFloat (y.get (lane), y.get (0))) << "lane " << lane;
+        voice = copies[0];
+        return y.get (0);
+    }
+
+    static bool isSameFloat (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+};
+
+using Widths = testing::Types<OneVoice, FourLanes>;
+#else
+using Widths = testing::Types<OneVoice>;
+#endif
 
 PhaserCore voiceAt (double sampleRate, int stages = 6)
 {
@@ -24,6 +64,7 @@ PhaserCore voiceAt (double sampleRate, int stages = 6)
 }
 
 /** Amplitude of a held-still voice's answer to a unit sine, measured once the start has died away. */
+template <typename Width>
 double measuredGain (double sampleRate, int stages, float position, double frequency)
 {
     auto voice = voiceAt (sampleRate, stages);
@@ -36,7 +77,7 @@ double measuredGain (double sampleRate, int stages, float position, double frequ
     for (int n = 0; n < settle + window; ++n)
     {
         const double angle = twoPi * frequency * n / sampleRate;
-        const float y = voice.process ((float) std::sin (angle), position, lowHz, highHz);
+        const float y = Width::process (voice, (float) std::sin (angle), position);
         if (n >= settle)
             sum += (double) y * std::polar (1.0, -angle);
     }
@@ -54,7 +95,14 @@ double idealGain (double sampleRate, int stages, double cutoff, double frequency
 }
 } // namespace
 
-TEST (PhaserCore, NotchesSitWhereThePositionPutsTheCutoff)
+// Each test below runs one body over both widths of the one all-pass step.
+template <typename Width>
+struct AllPassVoice : testing::Test
+{
+};
+TYPED_TEST_SUITE (AllPassVoice, Widths);
+
+TYPED_TEST (AllPassVoice, NotchesSitWhereThePositionPutsTheCutoff)
 {
     struct Case
     {
@@ -79,14 +127,15 @@ TEST (PhaserCore, NotchesSitWhereThePositionPutsTheCutoff)
     {
         SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, " << c.stages << " stages, position " << c.position);
         // Six sections put a notch exactly at the cutoff; twelve put a peak there.
-        EXPECT_NEAR (measuredGain (c.sampleRate, c.stages, c.position, c.cutoff), c.stages == 6 ? 0.0 : 1.0, 0.01);
+        EXPECT_NEAR (measuredGain<TypeParam> (c.sampleRate, c.stages, c.position, c.cutoff), c.stages == 6 ? 0.0 : 1.0,
+                     0.01);
 
         for (const double ratio : { 0.3, 0.7, 1.6, 2.5 })
         {
             const double f = c.cutoff * ratio;
             if (f < c.sampleRate * 0.45)
             {
-                EXPECT_NEAR (measuredGain (c.sampleRate, c.stages, c.position, f),
+                EXPECT_NEAR (measuredGain<TypeParam> (c.sampleRate, c.stages, c.position, f),
                              idealGain (c.sampleRate, c.stages, c.cutoff, f), 0.01)
                     << "at " << f << " Hz";
             }
@@ -94,7 +143,7 @@ TEST (PhaserCore, NotchesSitWhereThePositionPutsTheCutoff)
     }
 }
 
-TEST (PhaserCore, ZeroBlendPassesTheInputWhileTheStateStillMoves)
+TYPED_TEST (AllPassVoice, ZeroBlendPassesTheInputWhileTheStateStillMoves)
 {
     auto blended = voiceAt (48000.0);
     auto reference = voiceAt (48000.0);
@@ -103,8 +152,8 @@ TEST (PhaserCore, ZeroBlendPassesTheInputWhileTheStateStillMoves)
     for (int n = 0; n < 1000; ++n)
     {
         const float x = std::sin ((float) n * 0.05f);
-        EXPECT_EQ (blended.process (x, 0.4f, lowHz, highHz), x);
-        (void) reference.process (x, 0.4f, lowHz, highHz);
+        EXPECT_EQ (TypeParam::process (blended, x, 0.4f), x);
+        (void) TypeParam::process (reference, x, 0.4f);
     }
 
     // Back at full blend it carries on as if it had been heard all along, without a restart.
@@ -112,32 +161,32 @@ TEST (PhaserCore, ZeroBlendPassesTheInputWhileTheStateStillMoves)
     for (int n = 1000; n < 1100; ++n)
     {
         const float x = std::sin ((float) n * 0.05f);
-        EXPECT_EQ (blended.process (x, 0.4f, lowHz, highHz), reference.process (x, 0.4f, lowHz, highHz));
+        EXPECT_EQ (TypeParam::process (blended, x, 0.4f), TypeParam::process (reference, x, 0.4f));
     }
 }
 
-TEST (PhaserCore, FirstSampleTakesTheTargetAndHighCutoffsGlide)
+TYPED_TEST (AllPassVoice, FirstSampleTakesTheTargetAndHighCutoffsGlide)
 {
     auto voice = voiceAt (44100.0);
-    (void) voice.process (0.0f, 1.0f, lowHz, highHz);
+    (void) TypeParam::process (voice, 0.0f, 1.0f);
     EXPECT_EQ (voice.coeff, voice.targetCoefficient (1.0f, lowHz, highHz));
 
     // While the coefficient sits low (below -0.5, cutoffs under about a tenth of the rate) it jumps.
     voice.reset (44100.0);
     for (const float position : { 0.0f, 0.3f, 0.6f, 0.1f })
     {
-        (void) voice.process (0.0f, position, lowHz, highHz);
+        (void) TypeParam::process (voice, 0.0f, position);
         EXPECT_EQ (voice.coeff, voice.targetCoefficient (position, lowHz, highHz)) << position;
     }
 
     // Once it sits high, a step to a higher cutoff covers 35% of what is left each sample.
-    (void) voice.process (0.0f, 0.95f, lowHz, highHz);
+    (void) TypeParam::process (voice, 0.0f, 0.95f);
     const float top = voice.targetCoefficient (1.0f, lowHz, highHz);
     float remaining = top - voice.coeff;
     ASSERT_GT (voice.coeff, -0.5f);
     for (int n = 0; n < 8; ++n)
     {
-        (void) voice.process (0.0f, 1.0f, lowHz, highHz);
+        (void) TypeParam::process (voice, 0.0f, 1.0f);
         const float now = top - voice.coeff;
         EXPECT_NEAR (now, remaining * 0.65f, 1e-6f);
         remaining = now;
@@ -146,14 +195,14 @@ TEST (PhaserCore, FirstSampleTakesTheTargetAndHighCutoffsGlide)
     // Falling back to the bottom it glides until it passes -0.5, then lands at once.
     const float bottom = voice.targetCoefficient (0.0f, lowHz, highHz);
     const float start = voice.coeff;
-    (void) voice.process (0.0f, 0.0f, lowHz, highHz);
+    (void) TypeParam::process (voice, 0.0f, 0.0f);
     EXPECT_NEAR (voice.coeff, start + (bottom - start) * 0.35f, 1e-6f);
     for (int n = 0; n < 3; ++n)
-        (void) voice.process (0.0f, 0.0f, lowHz, highHz);
+        (void) TypeParam::process (voice, 0.0f, 0.0f);
     EXPECT_EQ (voice.coeff, bottom);
 }
 
-TEST (PhaserCore, FeedbackDeepensTheSweep)
+TYPED_TEST (AllPassVoice, FeedbackDeepensTheSweep)
 {
     // With feedback the response at a frequency between the notches moves away from the plain voice's.
     auto plainVoice = voiceAt (48000.0);
@@ -164,13 +213,13 @@ TEST (PhaserCore, FeedbackDeepensTheSweep)
     for (int n = 0; n < 48000; ++n)
     {
         const float x = (float) std::sin (twoPi * 1800.0 * n / 48000.0);
-        plainEnergy += std::pow (plainVoice.process (x, 0.5f, lowHz, highHz), 2.0f);
-        fedEnergy += std::pow (fedBack.process (x, 0.5f, lowHz, highHz), 2.0f);
+        plainEnergy += std::pow (TypeParam::process (plainVoice, x, 0.5f), 2.0f);
+        fedEnergy += std::pow (TypeParam::process (fedBack, x, 0.5f), 2.0f);
     }
     EXPECT_GT (std::abs (fedEnergy - plainEnergy) / plainEnergy, 0.05);
 }
 
-TEST (PhaserCore, NonFiniteInputRestartsTheVoiceFromRest)
+TYPED_TEST (AllPassVoice, NonFiniteInputRestartsTheVoiceFromRest)
 {
     for (const float bad : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                              std::numeric_limits<float>::quiet_NaN() })
@@ -179,31 +228,30 @@ TEST (PhaserCore, NonFiniteInputRestartsTheVoiceFromRest)
         auto voice = voiceAt (48000.0, 12);
         voice.feedback = 0.5f;
         for (int n = 0; n < 500; ++n)
-            (void) voice.process (std::sin ((float) n * 0.1f), 0.6f, lowHz, highHz);
+            (void) TypeParam::process (voice, std::sin ((float) n * 0.1f), 0.6f);
 
-        EXPECT_FALSE (std::isfinite (voice.process (bad, 0.6f, lowHz, highHz)));
+        EXPECT_FALSE (std::isfinite (TypeParam::process (voice, bad, 0.6f)));
 
         auto fresh = voiceAt (48000.0, 12);
         fresh.feedback = 0.5f;
         for (int n = 0; n < 200; ++n)
         {
             const float x = std::sin ((float) n * 0.1f);
-            ASSERT_EQ (voice.process (x, 0.6f, lowHz, highHz), fresh.process (x, 0.6f, lowHz, highHz))
-                << "sample " << n;
+            ASSERT_EQ (TypeParam::process (voice, x, 0.6f), TypeParam::process (fresh, x, 0.6f)) << "sample " << n;
         }
     }
 }
 
-TEST (PhaserCore, SectionsBeyondSixKeepTheirStateWhileResting)
+TYPED_TEST (AllPassVoice, SectionsBeyondSixKeepTheirStateWhileResting)
 {
     auto voice = voiceAt (48000.0, 12);
     for (int n = 0; n < 300; ++n)
-        (void) voice.process (std::sin ((float) n * 0.2f), 0.5f, lowHz, highHz);
+        (void) TypeParam::process (voice, std::sin ((float) n * 0.2f), 0.5f);
 
     PhaserCore before = voice;
     voice.numStages = 6;
     for (int n = 0; n < 300; ++n)
-        (void) voice.process (std::sin ((float) n * 0.2f), 0.5f, lowHz, highHz);
+        (void) TypeParam::process (voice, std::sin ((float) n * 0.2f), 0.5f);
 
     for (int i = 6; i < 12; ++i)
     {
@@ -212,7 +260,7 @@ TEST (PhaserCore, SectionsBeyondSixKeepTheirStateWhileResting)
     }
 
     voice.numStages = 12;
-    (void) voice.process (0.1f, 0.5f, lowHz, highHz);
+    (void) TypeParam::process (voice, 0.1f, 0.5f);
     EXPECT_NE (voice.outState[11], before.outState[11]);
 }
 
