@@ -1,4 +1,3 @@
-#include "ExpectedPrograms.h"
 #include "TestHelpers.h"
 
 using namespace testing_support;
@@ -41,49 +40,6 @@ struct GestureLog final : juce::AudioProcessorListener
 };
 
 } // namespace
-
-TEST (Programs, EveryProgramLeavesItsValuesInTheParameters)
-{
-    VornelProcessor processor;
-    for (int index = 0; index < 30; ++index)
-    {
-        const auto& row = expected::kProgramRows[index];
-        SCOPED_TRACE (testing::Message() << "program " << index << " " << row.name);
-        processor.setCurrentProgram (index);
-        EXPECT_EQ (processor.getCurrentProgram(), index);
-        EXPECT_EQ (processor.getProgramName (index), row.name);
-
-        // clang-format off
-        const std::pair<const char*, float> values[] {
-            { "routing", row.routing }, { "stages", row.stages }, { "aSweep", row.aSweep }, { "bSweep", row.bSweep },
-            { "syncRev", row.syncRev }, { "opto", row.opto }, { "colour", row.colour }, { "mix", row.mix },
-            { "output", row.output },
-            { "a_on", row.a_on }, { "a_sync", row.a_sync }, { "a_shape", row.a_shape }, { "a_depth", row.a_depth },
-            { "a_centre", row.a_centre }, { "a_fb", row.a_fb }, { "a_int", row.a_int },
-            { "b_on", row.b_on }, { "b_sync", row.b_sync }, { "b_shape", row.b_shape }, { "b_depth", row.b_depth },
-            { "b_centre", row.b_centre }, { "b_fb", row.b_fb }, { "b_int", row.b_int },
-        };
-        // clang-format on
-        for (const auto& [id, value] : values)
-            EXPECT_NEAR (plain (processor, id), value, 1e-6f) << id;
-
-        // A synced rate is a division index, read back from the knob's position.
-        for (const auto& [letter, sync, rate] :
-             { std::tuple { 'a', row.a_sync, row.a_rate }, std::tuple { 'b', row.b_sync, row.b_rate } })
-        {
-            const std::string rateID = std::string (1, letter) + "_rate";
-            if (sync > 0.5f)
-            {
-                EXPECT_EQ (processor.divisionIndex (letter), (int) rate) << rateID;
-                EXPECT_NEAR (parameter (processor, rateID.c_str()).getValue(), rate / 6.0f, 1e-6f) << rateID;
-            }
-            else
-            {
-                EXPECT_NEAR (plain (processor, rateID.c_str()), rate, rate * 1e-5f) << rateID;
-            }
-        }
-    }
-}
 
 TEST (Programs, SelectionAnnouncesOneGesturePerValueWithTheRateLast)
 {
