@@ -20,55 +20,11 @@ constexpr float pi = juce::MathConstants<float>::pi;
 float brightness (juce::Colour c) { return c.getBrightness(); }
 
 //==============================================================================
-/** Where a readout cell's segments sit, from the panel geometry of a box of the given size. */
-struct ReadoutGeometry
+/** The middle of segment `bit` of cell `cell`, leaned as the readout leans it. */
+juce::Point<float> segmentMiddle (const ReadoutLayout& layout, int cell, int bit)
 {
-    ReadoutGeometry (int width, int height, int numCells)
-    {
-        const auto W = std::max ((float) width - 8.0f, 0.0f);
-        const auto H = std::max ((float) height - 8.0f, 0.0f);
-        aw = std::max (W - 12.0f, 0.0f);
-        ah = std::max (H - 10.0f, 0.0f);
-        cw = std::min (aw / (float) numCells, 0.62f * ah);
-        t = std::max (0.13f * cw, 1.4f);
-        x0 = (aw - (float) numCells * cw) / 2.0f + 10.0f;
-        top = 9.0f + 0.6f * t;
-        bottom = ah + 9.0f - 0.6f * t;
-        mid = (top + bottom) / 2.0f;
-    }
-
-    /** The middle of segment `bit` of cell `cell`, leaned as the readout leans it. */
-    juce::Point<float> segmentMiddle (int cell, int bit) const
-    {
-        const auto g = 0.55f * t;
-        const auto left = x0 + (float) cell * cw + 0.08f * cw;
-        const auto L = left + 0.6f * t;
-        const auto R = left + 0.84f * cw - 0.6f * t;
-        const auto X = (L + R) / 2.0f;
-
-        const juce::Line<float> segments[14] = {
-            { L + g, top, R - g, top },
-            { R, top + g, R, mid - g },
-            { R, mid + g, R, bottom - g },
-            { L + g, bottom, R - g, bottom },
-            { L, mid + g, L, bottom - g },
-            { L, top + g, L, mid - g },
-            { L + g, mid, X - 0.6f * g, mid },
-            { X + 0.6f * g, mid, R - g, mid },
-            { L + 1.3f * g, top + 1.3f * g, X - 0.8f * g, mid - 1.1f * g },
-            { X, top + g, X, mid - g },
-            { R - 1.3f * g, top + 1.3f * g, X + 0.8f * g, mid - 1.1f * g },
-            { X - 0.8f * g, mid + 1.1f * g, L + 1.3f * g, bottom - 1.3f * g },
-            { X, mid + g, X, bottom - g },
-            { X + 0.8f * g, mid + 1.1f * g, R - 1.3f * g, bottom - 1.3f * g },
-        };
-
-        const auto p = segments[bit].getPointAlongLineProportionally (0.5f);
-        return { p.x - 0.11f * p.y + 0.11f * (ah + 9.0f), p.y };
-    }
-
-    float aw, ah, cw, t, x0, top, bottom, mid;
-};
+    return layout.segments (cell)[(size_t) bit].getPointAlongLineProportionally (0.5f).transformedBy (layout.slant);
+}
 
 /** A program box drawn by the panel's look-and-feel, showing `text`. */
 struct Readout
@@ -90,12 +46,12 @@ struct Readout
     int shownMask (int cell, int numCells)
     {
         const auto image = snapshot (box);
-        const ReadoutGeometry geometry (box.getWidth(), box.getHeight(), numCells);
+        const ReadoutLayout layout (box.getWidth(), box.getHeight(), numCells);
         int mask = 0;
 
         for (int bit = 0; bit < 14; ++bit)
         {
-            const auto c = pixel (image, geometry.segmentMiddle (cell, bit));
+            const auto c = pixel (image, segmentMiddle (layout, cell, bit));
             if (c.getRed() > 200)
                 mask |= 1 << bit;
             else
@@ -191,15 +147,15 @@ TEST (ProgramReadout, TwentyCharactersFillThePanelBoxWindow)
     // 230 x 36: cells 10.5 wide from x = 10, stroke 1.4.
     Readout readout ("ABCDEFGHIJKLMNOPQRST", 230, 36);
     const auto image = snapshot (readout.box);
-    const ReadoutGeometry geometry (230, 36, 20);
-    ASSERT_FLOAT_EQ (geometry.cw, 10.5f);
-    ASSERT_FLOAT_EQ (geometry.x0, 10.0f);
+    const ReadoutLayout layout (230, 36, 20);
+    ASSERT_FLOAT_EQ (layout.cellWidth, 10.5f);
+    ASSERT_FLOAT_EQ (layout.firstCell, 10.0f);
 
     // The first and last cells both light their top bars (A ... T); at 1.4 pixels the
     // stroke covers only part of a pixel, so lit reads lower than in a large box.
-    EXPECT_GT (pixel (image, geometry.segmentMiddle (0, 0)).getRed(), 150);
-    EXPECT_GT (pixel (image, geometry.segmentMiddle (19, 0)).getRed(), 150);
-    EXPECT_LT (pixel (image, geometry.segmentMiddle (0, 3)).getRed(), 110) << "A has no bottom bar";
+    EXPECT_GT (pixel (image, segmentMiddle (layout, 0, 0)).getRed(), 150);
+    EXPECT_GT (pixel (image, segmentMiddle (layout, 19, 0)).getRed(), 150);
+    EXPECT_LT (pixel (image, segmentMiddle (layout, 0, 3)).getRed(), 110) << "A has no bottom bar";
 
     // Scan lines darken odd rows of the window.
     const auto even = image.getPixelAt (120, 30);

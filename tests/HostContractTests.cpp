@@ -24,8 +24,8 @@ std::string quoted (const juce::String& text) { return "\"" + text.toStdString()
 void describeParameter (std::ostream& out, int index, juce::RangedAudioParameter& p)
 {
     out << "parameter " << index + 1 << ' ' << p.getParameterID() << " name " << quoted (p.getName (100)) << " label "
-        << quoted (p.getLabel()) << " version " << p.getVersionHint()
-        << (p.isAutomatable() ? " automatable" : " fixed") << (p.isMetaParameter() ? " meta" : "") << '\n';
+        << quoted (p.getLabel()) << " version " << p.getVersionHint() << (p.isAutomatable() ? " automatable" : " fixed")
+        << (p.isMetaParameter() ? " meta" : "") << '\n';
 
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&p))
         out << "  choice " << quoted (choice->choices.joinIntoString ("|")) << '\n';
@@ -63,8 +63,9 @@ std::string contract()
         for (auto* p : selected.getParameters())
         {
             auto& ranged = *dynamic_cast<juce::RangedAudioParameter*> (p);
-            out << "  " << ranged.getParameterID() << ' ' << number (plain (selected, ranged.getParameterID().toRawUTF8()))
-                << " at " << number (ranged.getValue()) << ' ' << quoted (ranged.getCurrentValueAsText()) << '\n';
+            out << "  " << ranged.getParameterID() << ' '
+                << number (plain (selected, ranged.getParameterID().toRawUTF8())) << " at "
+                << number (ranged.getValue()) << ' ' << quoted (ranged.getCurrentValueAsText()) << '\n';
         }
     }
     return out.str();

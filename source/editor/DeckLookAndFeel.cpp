@@ -114,6 +114,48 @@ std::uint16_t fourteenSegmentMask (juce::juce_wchar character) noexcept
     return segmentMasks[(size_t) (upper - '&')];
 }
 
+ReadoutLayout::ReadoutLayout (int width, int height, int numCells) noexcept
+    : windowWidth (juce::jmax ((float) width - 8.0f, 0.0f)),
+      windowHeight (juce::jmax ((float) height - 8.0f, 0.0f))
+{
+    const auto aw = juce::jmax (windowWidth - 12.0f, 0.0f);
+    const auto ah = juce::jmax (windowHeight - 10.0f, 0.0f);
+    cellWidth = juce::jmin (aw / (float) numCells, 0.62f * ah);
+    stroke = juce::jmax (0.13f * cellWidth, 1.4f);
+    firstCell = (aw - (float) numCells * cellWidth) / 2.0f + 10.0f;
+    top = 9.0f + 0.6f * stroke;
+    bottom = ah + 9.0f - 0.6f * stroke;
+    mid = (top + bottom) / 2.0f;
+    // Leans the glyphs forward about the cells' baseline.
+    slant = juce::AffineTransform::shear (-0.11f, 0.0f).translated (0.11f * (ah + 9.0f), 0.0f);
+}
+
+std::array<juce::Line<float>, 14> ReadoutLayout::segments (int cell) const noexcept
+{
+    const auto left = firstCell + (float) cell * cellWidth + 0.08f * cellWidth;
+    const auto L = left + 0.6f * stroke;
+    const auto R = left + 0.84f * cellWidth - 0.6f * stroke;
+    const auto X = (L + R) / 2.0f;
+    const auto gap = 0.55f * stroke;
+
+    return { {
+        { L + gap, top, R - gap, top },                                            // top bar
+        { R, top + gap, R, mid - gap },                                            // upper right
+        { R, mid + gap, R, bottom - gap },                                         // lower right
+        { L + gap, bottom, R - gap, bottom },                                      // bottom bar
+        { L, mid + gap, L, bottom - gap },                                         // lower left
+        { L, top + gap, L, mid - gap },                                            // upper left
+        { L + gap, mid, X - 0.6f * gap, mid },                                     // middle bar, left half
+        { X + 0.6f * gap, mid, R - gap, mid },                                     // middle bar, right half
+        { L + 1.3f * gap, top + 1.3f * gap, X - 0.8f * gap, mid - 1.1f * gap },    // upper-left diagonal
+        { X, top + gap, X, mid - gap },                                            // upper centre
+        { R - 1.3f * gap, top + 1.3f * gap, X + 0.8f * gap, mid - 1.1f * gap },    // upper-right diagonal
+        { X - 0.8f * gap, mid + 1.1f * gap, L + 1.3f * gap, bottom - 1.3f * gap }, // lower-left diagonal
+        { X, mid + gap, X, bottom - gap },                                         // lower centre
+        { X + 0.8f * gap, mid + 1.1f * gap, R - 1.3f * gap, bottom - 1.3f * gap }, // lower-right diagonal
+    } };
+}
+
 //==============================================================================
 DeckLookAndFeel::DeckLookAndFeel()
 {
@@ -166,59 +208,24 @@ void DeckLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bo
     g.fillRoundedRectangle ({ 1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f) }, 3.0f);
 
     // Window
-    const auto W = juce::jmax (w - 8.0f, 0.0f);
-    const auto H = juce::jmax (h - 8.0f, 0.0f);
+    const auto text = box.getText().isEmpty() ? juce::String ("--") : box.getText().toUpperCase();
+    const ReadoutLayout layout (width, height, juce::jmax (text.length(), 1));
+    const auto W = layout.windowWidth;
+    const auto H = layout.windowHeight;
     g.setGradientFill ({ juce::Colour (0xFF230504), 4.0f, 4.0f, juce::Colour (0xFF0B0101), 4.0f, 4.0f + H, false });
     g.fillRoundedRectangle ({ 4.0f, 4.0f, W, H }, 2.0f);
 
     // Cells
-    auto text = box.getText().toUpperCase();
-    if (text.isEmpty())
-        text = "--";
-
-    const auto n = juce::jmax (text.length(), 1);
-    const auto aw = juce::jmax (W - 12.0f, 0.0f);
-    const auto ah = juce::jmax (H - 10.0f, 0.0f);
-    const auto cw = juce::jmin (aw / (float) n, 0.62f * ah);
-    const auto t = juce::jmax (0.13f * cw, 1.4f);
-    const auto x0 = (aw - (float) n * cw) / 2.0f + 10.0f;
-    const auto top = 9.0f + 0.6f * t;
-    const auto bottom = ah + 9.0f - 0.6f * t;
-    const auto mid = (top + bottom) / 2.0f;
-    const auto gap = 0.55f * t;
-
-    // Leans the glyphs forward about the cells' baseline.
-    const auto slant = juce::AffineTransform::shear (-0.11f, 0.0f).translated (0.11f * (ah + 9.0f), 0.0f);
+    const auto t = layout.stroke;
     const juce::PathStrokeType glow (2.8f * t, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     const juce::PathStrokeType core (t, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     const juce::PathStrokeType hot (0.35f * t, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
     auto character = text.getCharPointer();
-
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < juce::jmax (text.length(), 1); ++i)
     {
-        const auto left = x0 + (float) i * cw + 0.08f * cw;
-        const auto L = left + 0.6f * t;
-        const auto R = left + 0.84f * cw - 0.6f * t;
-        const auto X = (L + R) / 2.0f;
         const auto mask = fourteenSegmentMask (character.getAndAdvance());
-
-        const std::array<juce::Line<float>, 14> segments { {
-            { L + gap, top, R - gap, top },                                            // top bar
-            { R, top + gap, R, mid - gap },                                            // upper right
-            { R, mid + gap, R, bottom - gap },                                         // lower right
-            { L + gap, bottom, R - gap, bottom },                                      // bottom bar
-            { L, mid + gap, L, bottom - gap },                                         // lower left
-            { L, top + gap, L, mid - gap },                                            // upper left
-            { L + gap, mid, X - 0.6f * gap, mid },                                     // middle bar, left half
-            { X + 0.6f * gap, mid, R - gap, mid },                                     // middle bar, right half
-            { L + 1.3f * gap, top + 1.3f * gap, X - 0.8f * gap, mid - 1.1f * gap },    // upper-left diagonal
-            { X, top + gap, X, mid - gap },                                            // upper centre
-            { R - 1.3f * gap, top + 1.3f * gap, X + 0.8f * gap, mid - 1.1f * gap },    // upper-right diagonal
-            { X - 0.8f * gap, mid + 1.1f * gap, L + 1.3f * gap, bottom - 1.3f * gap }, // lower-left diagonal
-            { X, mid + gap, X, bottom - gap },                                         // lower centre
-            { X + 0.8f * gap, mid + 1.1f * gap, R - 1.3f * gap, bottom - 1.3f * gap }, // lower-right diagonal
-        } };
+        const auto segments = layout.segments (i);
 
         for (size_t bit = 0; bit < segments.size(); ++bit)
         {
@@ -229,16 +236,16 @@ void DeckLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bo
             if ((mask >> bit) & 1u)
             {
                 g.setColour (Deck::ledRed.withAlpha ((juce::uint8) 0x29));
-                g.strokePath (segment, glow, slant);
+                g.strokePath (segment, glow, layout.slant);
                 g.setColour (Deck::ledRed);
-                g.strokePath (segment, core, slant);
+                g.strokePath (segment, core, layout.slant);
                 g.setColour (juce::Colour (0x8CFFD2C0));
-                g.strokePath (segment, hot, slant);
+                g.strokePath (segment, hot, layout.slant);
             }
             else
             {
                 g.setColour (Deck::ledRed.withAlpha ((juce::uint8) 0x13));
-                g.strokePath (segment, core, slant);
+                g.strokePath (segment, core, layout.slant);
             }
         }
     }

@@ -51,6 +51,21 @@ void softShadow (juce::Graphics& g, const juce::Path& shape, float dx, float dy,
 */
 [[nodiscard]] std::uint16_t fourteenSegmentMask (juce::juce_wchar character) noexcept;
 
+/** Where the program readout's cells and their fourteen segments sit in a box of a given size;
+    the glyphs are drawn leaned forward by `slant`.
+*/
+struct ReadoutLayout
+{
+    ReadoutLayout (int width, int height, int numCells) noexcept;
+
+    /** Segment k of a cell, for bit k of its mask, before the lean. */
+    [[nodiscard]] std::array<juce::Line<float>, 14> segments (int cell) const noexcept;
+
+    float windowWidth, windowHeight; // the dark window inside the bezel
+    float cellWidth, stroke, firstCell, top, bottom, mid;
+    juce::AffineTransform slant;
+};
+
 //==============================================================================
 /** Aluminium knobs, the red LED program readout, and the value bubble and pop-up menu in
     the panel's colours.
