@@ -10,24 +10,6 @@ using namespace testing_support;
 
 namespace
 {
-/** Chords with a noise burst, at about -6 dBFS, so the voices see tones, edges and silence. */
-juce::AudioBuffer<float> programMaterial (int numSamples, double sampleRate)
-{
-    juce::AudioBuffer<float> buffer (2, numSamples);
-    juce::Random random (11);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double t = i / sampleRate;
-        const float burst = (i / 2000) % 5 == 0 ? (random.nextFloat() - 0.5f) * 0.4f : 0.0f;
-        const float chord = (float) (0.12 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t) +
-                                     0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 164.8 * t) +
-                                     0.08 * std::sin (2.0 * juce::MathConstants<double>::pi * 246.9 * t));
-        buffer.setSample (0, i, chord + burst);
-        buffer.setSample (1, i, chord * 0.8f - burst);
-    }
-    return buffer;
-}
-
 struct Case
 {
     int program, routing, stages;
@@ -133,7 +115,7 @@ TEST (EngineEquivalence, TheVectorEngineGivesTheReferenceSound)
         SCOPED_TRACE (testing::Message() << "program " << c.program << ", routing " << c.routing << ", stages "
                                          << c.stages << (c.synced ? ", synced" : ", free") << ", block " << c.blockSize
                                          << " at " << c.sampleRate << " Hz, " << c.maths->name << " maths");
-        const auto input = programMaterial ((int) (c.sampleRate * 0.15), c.sampleRate);
+        const auto input = chordsWithBursts ((int) (c.sampleRate * 0.15), c.sampleRate);
         const float difference = largestDifference (c, input);
         ASSERT_LE (difference, 2.0e-6f);
         largest = std::max (largest, difference);

@@ -17,24 +17,6 @@ using namespace testing_support;
 
 namespace
 {
-/** Chords with a noise burst, at about -6 dBFS, so the voices see tones, edges and silence. */
-juce::AudioBuffer<float> material (int numSamples, double sampleRate)
-{
-    juce::AudioBuffer<float> buffer (2, numSamples);
-    juce::Random random (11);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double t = i / sampleRate;
-        const float burst = (i / 2000) % 5 == 0 ? (random.nextFloat() - 0.5f) * 0.4f : 0.0f;
-        const float chord = (float) (0.12 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t) +
-                                     0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 164.8 * t) +
-                                     0.08 * std::sin (2.0 * juce::MathConstants<double>::pi * 246.9 * t));
-        buffer.setSample (0, i, chord + burst);
-        buffer.setSample (1, i, chord * 0.8f - burst);
-    }
-    return buffer;
-}
-
 /** FNV-1a over the bits of every float it is given. */
 struct Fingerprint
 {
@@ -129,7 +111,7 @@ std::uint64_t fingerprint (const Render& r)
     setPlain (*processor, "b_sync", r.synced ? 1.0f : 0.0f);
 
     const int length = (int) (r.sampleRate * 0.12);
-    const auto input = material (length, r.sampleRate);
+    const auto input = chordsWithBursts (length, r.sampleRate);
     auto head = FakePlayHead::playing (128.0, 0.0);
     juce::AudioBuffer<float> buffer (r.channels, r.blockSize);
     Fingerprint print;

@@ -109,6 +109,24 @@ inline juce::AudioBuffer<float> noise (int numChannels, int numSamples, juce::in
     return buffer;
 }
 
+/** Chords with a noise burst, at about -6 dBFS, so the voices see tones, edges and silence. */
+inline juce::AudioBuffer<float> chordsWithBursts (int numSamples, double sampleRate)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    juce::Random random (11);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double t = i / sampleRate;
+        const float burst = (i / 2000) % 5 == 0 ? (random.nextFloat() - 0.5f) * 0.4f : 0.0f;
+        const float chord = (float) (0.12 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t) +
+                                     0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 164.8 * t) +
+                                     0.08 * std::sin (2.0 * juce::MathConstants<double>::pi * 246.9 * t));
+        buffer.setSample (0, i, chord + burst);
+        buffer.setSample (1, i, chord * 0.8f - burst);
+    }
+    return buffer;
+}
+
 inline bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
