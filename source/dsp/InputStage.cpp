@@ -56,7 +56,7 @@ int InputStage::beginBlock() noexcept
     if (active && ! cleanActive)
         cleanStage.reset(); // fades in from silence, not from whatever it last heard
     cleanActive = active;
-    return active ? std::min (chunk::length, cleanStage.maxBlock()) : chunk::length;
+    return active ? std::clamp (cleanStage.maxBlock(), 1, chunk::length) : chunk::length;
 }
 
 void InputStage::process (const float* left, const float* right, int count, const BatchMaths& maths, chunk::Input& io,
