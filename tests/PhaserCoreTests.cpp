@@ -10,6 +10,8 @@
 #include <complex>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <type_traits>
 
 namespace
 {
@@ -100,7 +102,16 @@ template <typename Width>
 struct AllPassVoice : testing::Test
 {
 };
-TYPED_TEST_SUITE (AllPassVoice, Widths);
+
+struct WidthNames
+{
+    template <typename Width>
+    static std::string GetName (int)
+    {
+        return std::is_same_v<Width, OneVoice> ? "OneVoice" : "FourLanes";
+    }
+};
+TYPED_TEST_SUITE (AllPassVoice, Widths, WidthNames);
 
 TYPED_TEST (AllPassVoice, NotchesSitWhereThePositionPutsTheCutoff)
 {
