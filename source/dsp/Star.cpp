@@ -28,8 +28,20 @@ void followTogether (OptoFollower* const* followers, const float* const* targets
 void Star::sweep (Star& a, Sweep& aOut, Star& b, Sweep& bOut, const SweepSources& sources, int count,
                   const BatchMaths& maths) noexcept
 {
-    a.generate (aOut, count, sources.aPedal, nullptr, false, maths);
-    b.generate (bOut, count, sources.bPedal, sources.bFollowsA ? &aOut : nullptr, sources.reversed, maths);
+    // Both generators side by side, as each phase waits on itself at every sample; with "Gen 1",
+    // B takes A's phase as just advanced.
+    for (int n = 0; n < count; ++n)
+    {
+        aOut.generator[n] = a.nextGeneratorStep();
+        if (sources.bFollowsA)
+        {
+            const float followed = a.phase + (sources.reversed ? 0.5f : 0.0f);
+            b.phase = followed - std::floor (followed);
+        }
+        bOut.generator[n] = b.nextGeneratorStep();
+    }
+    a.place (aOut, count, sources.aPedal, maths);
+    b.place (bOut, count, sources.bPedal, maths);
 
     // Both followers of a phasor always hear the same target with the same settings, so the
     // second is a copy of the first whenever it already was, and takes the first's curve and
@@ -58,26 +70,19 @@ void Star::sweep (Star& a, Sweep& aOut, Star& b, Sweep& bOut, const SweepSources
     b.bend (bOut, count, twins[1], maths);
 }
 
-void Star::generate (Sweep& s, int count, bool pedal, const Sweep* leader, bool reversed,
-                     const BatchMaths& maths) noexcept
+float Star::nextGeneratorStep() noexcept
 {
-    const int padded = chunk::wholeGroups (count);
+    // A sine's argument, its cosine taken later for the whole chunk; a square's edge filter now.
+    const float step = shape == Shape::sine ? sineArgument (phase) : nextSquare (phase);
+    advancePhase();
+    return step;
+}
 
-    // The generator: a sine's argument now and its cosine below; a square's edge filter now.
-    for (int n = 0; n < count; ++n)
-    {
-        if (leader != nullptr)
-        {
-            const float followed = leader->phase[n] + (reversed ? 0.5f : 0.0f);
-            phase = followed - std::floor (followed);
-        }
-        s.generator[n] = shape == Shape::sine ? sineArgument (phase) : nextSquare (phase);
-        advancePhase();
-        s.phase[n] = phase;
-    }
+void Star::place (Sweep& s, int count, bool pedal, const BatchMaths& maths) noexcept
+{
     if (shape == Shape::sine)
     {
-        maths.cos (s.generator, s.generator, padded);
+        maths.cos (s.generator, s.generator, chunk::wholeGroups (count));
         for (int n = 0; n < count; ++n)
             s.generator[n] = sineFromCos (s.generator[n]);
     }

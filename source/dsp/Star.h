@@ -116,7 +116,6 @@ struct Star
     /** One chunk of the sweep, worked out ahead of the voices, a row per step. */
     struct Sweep
     {
-        alignas (16) float phase[chunk::length]; // after each sample: what a following phasor takes
         alignas (16) float generator[chunk::length];
         alignas (16) float depth[chunk::length];
         alignas (16) float centre[chunk::length];
@@ -139,7 +138,7 @@ struct Star
                        const BatchMaths& maths) noexcept;
 
 private:
-    void generate (Sweep& out, int count, bool pedal, const Sweep* leader, bool reversed,
-                   const BatchMaths& maths) noexcept;
+    [[nodiscard]] float nextGeneratorStep() noexcept;
+    void place (Sweep& out, int count, bool pedal, const BatchMaths& maths) noexcept;
     void bend (Sweep& out, int count, bool twins, const BatchMaths& maths) noexcept;
 };
