@@ -29,17 +29,20 @@ void Star::sweep (Star& a, Sweep& aOut, Star& b, Sweep& bOut, const SweepSources
                   const BatchMaths& maths) noexcept
 {
     // Both generators side by side, as each phase waits on itself at every sample; with "Gen 1",
-    // B takes A's phase as just advanced.
+    // B takes A's phase as just advanced. On copies, so the phases stay in registers.
+    Generator first { a }, second { b };
     for (int n = 0; n < count; ++n)
     {
-        aOut.generator[n] = a.nextGeneratorStep();
+        aOut.generator[n] = first.next();
         if (sources.bFollowsA)
         {
-            const float followed = a.phase + (sources.reversed ? 0.5f : 0.0f);
-            b.phase = followed - std::floor (followed);
+            const float followed = first.phase + (sources.reversed ? 0.5f : 0.0f);
+            second.phase = followed - std::floor (followed);
         }
-        bOut.generator[n] = b.nextGeneratorStep();
+        bOut.generator[n] = second.next();
     }
+    first.storeIn (a);
+    second.storeIn (b);
     a.place (aOut, count, sources.aPedal, maths);
     b.place (bOut, count, sources.bPedal, maths);
 
@@ -70,11 +73,11 @@ void Star::sweep (Star& a, Sweep& aOut, Star& b, Sweep& bOut, const SweepSources
     b.bend (bOut, count, twins[1], maths);
 }
 
-float Star::nextGeneratorStep() noexcept
+float Star::Generator::next() noexcept
 {
     // A sine's argument, its cosine taken later for the whole chunk; a square's edge filter now.
-    const float step = shape == Shape::sine ? sineArgument (phase) : nextSquare (phase);
-    advancePhase();
+    const float step = sine ? sineArgument (phase) : squareStep (squareState, phase);
+    phase = advanced (phase, phaseInc);
     return step;
 }
 

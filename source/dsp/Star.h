@@ -74,17 +74,18 @@ struct Star
     [[nodiscard]] static float sineArgument (float ph) noexcept { return ph * 6.2831855f; }
     [[nodiscard]] static float sineFromCos (float cosine) noexcept { return cosine * -0.5f + 0.5f; }
 
-    [[nodiscard]] float nextSquare (float ph) noexcept
+    [[nodiscard]] float nextSquare (float ph) noexcept { return squareStep (squareState, ph); }
+
+    [[nodiscard]] static float squareStep (float& state, float ph) noexcept
     {
-        squareState += ((ph < 0.5f ? 0.0f : 1.0f) - squareState) * 0.004f;
-        return squareState;
+        state += ((ph < 0.5f ? 0.0f : 1.0f) - state) * 0.004f;
+        return state;
     }
 
-    void advancePhase() noexcept
+    [[nodiscard]] static float advanced (float ph, float increment) noexcept
     {
-        phase += phaseInc;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
+        ph += increment;
+        return ph >= 1.0f ? ph - 1.0f : ph;
     }
 
     [[nodiscard]] static float swing (float generator, float depthNow, float centreNow) noexcept
@@ -138,7 +139,29 @@ struct Star
                        const BatchMaths& maths) noexcept;
 
 private:
-    [[nodiscard]] float nextGeneratorStep() noexcept;
+    /** A generator's running values, apart from the record. */
+    struct Generator
+    {
+        float phase, phaseInc, squareState;
+        bool sine;
+
+        explicit Generator (const Star& star) noexcept
+            : phase (star.phase),
+              phaseInc (star.phaseInc),
+              squareState (star.squareState),
+              sine (star.shape == Shape::sine)
+        {
+        }
+
+        [[nodiscard]] float next() noexcept;
+
+        void storeIn (Star& star) const noexcept
+        {
+            star.phase = phase;
+            star.squareState = squareState;
+        }
+    };
+
     void place (Sweep& out, int count, bool pedal, const BatchMaths& maths) noexcept;
     void bend (Sweep& out, int count, bool twins, const BatchMaths& maths) noexcept;
 };
