@@ -2,19 +2,25 @@
 # up in the binary, whatever its headers say.
 #   NM         the toolchain's nm
 #   BINARY     the program
-#   FORBIDDEN  a regular expression over demangled symbol names
-execute_process(COMMAND "${NM}" -C "${BINARY}" OUTPUT_VARIABLE symbols ERROR_VARIABLE errors RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "cannot list the symbols of ${BINARY}:\n${errors}")
+#   FORBIDDEN  an extended regular expression over demangled symbol names
+execute_process(COMMAND "${NM}" -C "${BINARY}" COMMAND grep -E "${FORBIDDEN}"
+    OUTPUT_VARIABLE found ERROR_VARIABLE errors RESULTS_VARIABLE results)
+list(GET results 0 listed)
+list(GET results 1 matched)
+if(NOT listed EQUAL 0 OR matched GREATER 1)
+    message(FATAL_ERROR "cannot read the symbols of ${BINARY}:\n${errors}")
 endif()
-string(REGEX MATCHALL "[^\n]*(${FORBIDDEN})[^\n]*" found "${symbols}")
-list(LENGTH found count)
-if(count GREATER 0)
-    list(SUBLIST found 0 10 shown)
+if(matched EQUAL 0)
+    string(REGEX MATCHALL "[^\n]+" lines "${found}")
+    list(LENGTH lines count)
+    list(SUBLIST lines 0 10 shown)
     list(JOIN shown "\n" shown)
     message(FATAL_ERROR "${BINARY} links ${count} symbols it must not, among them:\n${shown}")
 endif()
-string(LENGTH "${symbols}" size)
-if(size LESS 1000)
-    message(FATAL_ERROR "${BINARY} lists almost no symbols: stripped, or not the program meant")
+
+# A stripped program, or the wrong file, would pass any such check.
+execute_process(COMMAND "${NM}" -C "${BINARY}" COMMAND grep -c "juce::" OUTPUT_VARIABLE framework_symbols)
+string(STRIP "${framework_symbols}" framework_symbols)
+if(framework_symbols LESS 100)
+    message(FATAL_ERROR "${BINARY} lists ${framework_symbols} of the framework's symbols: stripped, or not the program meant")
 endif()
