@@ -21,14 +21,24 @@ endif()
 target_include_directories(orvalis_dsp PUBLIC ${PROJECT_SOURCE_DIR}/source)
 target_link_libraries(orvalis_dsp PUBLIC orvalis_framework_dsp orvalis_vector PRIVATE orvalis_warnings)
 
+# The plug-in's VST3 class, and so its presets, are known by these.
+set(ORVALIS_MANUFACTURER_CODE Hlwm)
+set(ORVALIS_PLUGIN_CODE Orvl)
+
 # The processor is linked with one build of the framework's plug-in API, chosen by whatever links
 # it: orvalis_framework_plugin_api, or orvalis_framework_hosting where plug-ins are loaded too.
 add_library(orvalis_processor STATIC
+    ${PROJECT_SOURCE_DIR}/source/processor/HistoryAndSlots.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/PresetFile.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ProgramsAndState.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/SettingsHistory.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/UserPresets.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/XmlGuard.cpp)
 target_link_libraries(orvalis_processor PUBLIC orvalis_dsp orvalis_framework PRIVATE orvalis_warnings)
+target_compile_definitions(orvalis_processor PRIVATE
+    ORVALIS_MANUFACTURER_CODE="${ORVALIS_MANUFACTURER_CODE}" ORVALIS_PLUGIN_CODE="${ORVALIS_PLUGIN_CODE}")
 
 # The panel's typeface, fetched and checked by scripts/fetch-fonts.sh, built in as data. The list
 # of inputs is rewritten only when it changes, so an unchanged tree regenerates nothing.
@@ -67,10 +77,6 @@ add_library(orvalis_editor STATIC
 target_link_libraries(orvalis_editor PUBLIC orvalis_processor PRIVATE OrvalisFonts orvalis_warnings)
 
 orvalis_build_for_plugin(orvalis_dsp orvalis_processor orvalis_editor OrvalisFonts)
-
-# The renderer recognises the plug-in's VST3 presets by these.
-set(ORVALIS_MANUFACTURER_CODE Hlwm)
-set(ORVALIS_PLUGIN_CODE Orvl)
 
 # LV2 is for Linux hosts.
 set(ORVALIS_PLUGIN_FORMATS VST3 Standalone)

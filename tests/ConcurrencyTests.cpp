@@ -1,6 +1,7 @@
 // Everything that touches the processor at once, as in a running host: the audio thread
-// processing, the message thread changing programs and saving and restoring state while the
-// panel's timer reads the meters, and a third thread automating parameters. Built with
+// processing, the message thread changing programs, saving and restoring state, switching A/B and
+// undoing while the panel's timer reads the meters, a third thread automating parameters and a
+// fourth saving the state as a host's own thread may. Built with
 // ThreadSanitizer (scripts/test.sh --tsan) it shows any data race between them; in the other
 // builds it checks that nothing breaks under the load.
 
@@ -55,6 +56,18 @@ TEST (Concurrency, AudioAutomationProgramsStateAndPanelAllAtOnce)
         }
     });
 
+    // A host that saves the session on a thread of its own.
+    std::atomic<int> saves { 0 };
+    std::thread host ([&] {
+        while (running.load())
+        {
+            juce::MemoryBlock state;
+            processor->getStateInformation (state);
+            ++saves;
+            std::this_thread::yield();
+        }
+    });
+
     juce::Random random (3);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
     int restores = 0;
@@ -66,6 +79,11 @@ TEST (Concurrency, AudioAutomationProgramsStateAndPanelAllAtOnce)
         processor->setStateInformation (state.getData(), (int) state.getSize());
         ++restores;
 
+        // The musician comparing and stepping back on the panel.
+        processor->switchSlot();
+        processor->undo();
+        processor->redo();
+
         // The panel's timer (33 ms) and the attachments' updates run here.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
@@ -73,6 +91,7 @@ TEST (Concurrency, AudioAutomationProgramsStateAndPanelAllAtOnce)
     running = false;
     audio.join();
     automation.join();
+    host.join();
     panel.reset();
 
     // The counts only show that the threads overlapped; the races are ThreadSanitizer's to find.
@@ -80,4 +99,5 @@ TEST (Concurrency, AudioAutomationProgramsStateAndPanelAllAtOnce)
     EXPECT_GT (blocks.load(), 10);
     EXPECT_GT (automated.load(), 10);
     EXPECT_GT (restores, 10);
+    EXPECT_GT (saves.load(), 10);
 }

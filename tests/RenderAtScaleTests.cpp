@@ -5,6 +5,7 @@
 #include "NestedState.h"
 #include "RendererFixture.h"
 
+#include "processor/PresetFile.h"
 #include "render/Spectrogram.h"
 #include "render/StateFile.h"
 
@@ -281,7 +282,7 @@ TEST_F (Renderer, ADamagedOrForeignStateIsRefusedWithNoOutput)
     const auto input = writeWav ("in.wav", noise (2, 4800), 48000.0);
     VornelProcessor processor;
     const auto ours = stateOf (processor);
-    const auto classId = orvalis::render::presetClassId();
+    const auto classId = orvalis::presets::classId();
 
     juce::MemoryBlock pastTheEnd = vst3Preset (classId, { { "Comp", ours } });
     const juce::int64 farAway = 1 << 30;

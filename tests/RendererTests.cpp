@@ -2,6 +2,8 @@
 
 #include "RendererFixture.h"
 
+#include "processor/UserPresets.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -890,4 +892,70 @@ TEST_F (Renderer, AHangUpThatNohupIgnoresDoesNotStopIt)
                          "i=$((i+1)); done; kill -HUP $pid && wait $pid";
     EXPECT_EQ (WEXITSTATUS (std::system (command.toRawUTF8())), 0);
     EXPECT_EQ (read (path ("out.wav")).getNumSamples(), 48000 * 60);
+}
+
+TEST_F (Renderer, FindsUserPresetsByNumberAndNameAfterTheFactoryPrograms)
+{
+    namespace presets = orvalis::presets;
+    const auto userFolder = presets::userFolder();
+    ASSERT_TRUE (userFolder.isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
+    struct Cleanup
+    {
+        juce::File folder;
+        ~Cleanup() { folder.deleteRecursively(); }
+    } cleanup { userFolder };
+
+    VornelProcessor processor;
+    processor.setCurrentProgram (12);
+    setPlain (processor, "mix", 0.37f);
+    juce::MemoryBlock night;
+    processor.getStateInformation (night);
+    ASSERT_EQ (presets::save (userFolder, "Night Swirl", night), "");
+    processor.setCurrentProgram (3);
+    juce::MemoryBlock wide;
+    processor.getStateInformation (wide);
+    ASSERT_EQ (presets::save (userFolder, "A/B: wide", wide), "");
+    userFolder.getChildFile ("Broken.vstpreset").replaceWithText ("VST3 and then nothing");
+
+    const auto listing = toolLines (run ({ "--list-programs" }).output);
+    ASSERT_EQ (listing.size(), 33) << listing.joinIntoString ("\n");
+    EXPECT_EQ (listing[30], "31  A/B: wide  (user preset)");
+    EXPECT_EQ (listing[31], "32  Broken  (user preset)");
+    EXPECT_EQ (listing[32], "33  Night Swirl  (user preset)");
+
+    // By name in any case, by number, or by path: the same sound.
+    const auto input = writeWav ("in.wav", noise (2, 4800), 48000.0);
+    const auto nightFile = userFolder.getChildFile ("Night Swirl.vstpreset").getFullPathName();
+    ASSERT_EQ (run ({ "--quiet", "--state", nightFile, input, path ("by-path.wav") }).exitCode, 0);
+    for (const auto* chosen : { "night swirl", "33" })
+    {
+        SCOPED_TRACE (chosen);
+        const auto result = run ({ "--quiet", "--program", chosen, input, path ("chosen.wav") });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_TRUE (juce::File (path ("chosen.wav")).hasIdenticalContentTo (juce::File (path ("by-path.wav"))));
+    }
+    ASSERT_EQ (run ({ "--quiet", "--program", "13", input, path ("factory.wav") }).exitCode, 0);
+    EXPECT_FALSE (juce::File (path ("factory.wav")).hasIdenticalContentTo (juce::File (path ("by-path.wav"))));
+
+    struct Refused
+    {
+        juce::StringArray arguments;
+        int exitCode;
+        const char* mentions;
+    };
+    const std::vector<Refused> refused {
+        { { "--program", "Broken", input, path ("broken.wav") }, 3, "cut short" },
+        { { "--program", "34", input, path ("past.wav") }, 2, "on from 31" },
+        { { "--program", "Nobody's", input, path ("nobody.wav") }, 2, "unknown program" },
+        { { "--program", "Night Swirl", "--state", nightFile, input, path ("both.wav") }, 2, "give one" },
+    };
+    for (const auto& r : refused)
+    {
+        const auto result = run (r.arguments);
+        const auto lines = toolLines (result.output);
+        EXPECT_EQ (result.exitCode, r.exitCode) << r.arguments.joinIntoString (" ");
+        ASSERT_EQ (lines.size(), 1) << result.output;
+        EXPECT_TRUE (lines[0].contains (r.mentions)) << lines[0];
+        EXPECT_FALSE (juce::File (r.arguments[r.arguments.size() - 1]).exists());
+    }
 }

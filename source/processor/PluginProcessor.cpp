@@ -24,9 +24,10 @@ VornelProcessor::VornelProcessor()
     global = { raw (ID::routing), raw (ID::stages), raw (ID::aSweep), raw (ID::bSweep), raw (ID::syncRev),
                raw (ID::opto),    raw (ID::colour), raw (ID::mix),    raw (ID::output), raw (ID::bypass),
                raw (ID::power),   raw (ID::inVol),  raw (ID::outVol) };
+    addListener (&gestures);
 }
 
-VornelProcessor::~VornelProcessor() = default;
+VornelProcessor::~VornelProcessor() { removeListener (&gestures); }
 
 VornelProcessor::PhasorParameters VornelProcessor::phasorParameters (char letter) const
 {

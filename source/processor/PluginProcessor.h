@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SettingsHistory.h"
 #include "dsp/EngineInput.h"
 #include "dsp/PhaserEngine.h"
 
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 //==============================================================================
 /** The effect: owns the parameters, both phasors, the processor-level ramps and the
@@ -89,6 +91,33 @@ public:
     void setCleanColour (bool on);
     [[nodiscard]] bool isCleanColour() const noexcept { return cleanColour.load(); }
 
+    //==============================================================================
+    /** The musician's own steps, for the panel, on the message thread; the audio thread never
+        sees them. A gesture on a control made on the message thread is a step; so are these
+        calls. What a host does (automation, its program changes, its restores) is not.
+    */
+    void selectProgram (int index);
+
+    /** Loads a preset file as one step; on a refusal says why, and nothing changes. */
+    [[nodiscard]] bool loadPreset (const juce::File& file, juce::String& why);
+
+    /** The A/B slots: two complete settings, the one in use live on the parameters. The first
+        switch to B takes a copy of A.
+    */
+    [[nodiscard]] int activeSlot() const;
+    void switchSlot();
+    void copyToOtherSlot();
+
+    void undo();
+    void redo();
+    [[nodiscard]] bool canUndo() const;
+    [[nodiscard]] bool canRedo() const;
+    /** The menu's names for what an undo and a redo would take back or do again. */
+    [[nodiscard]] juce::String undoName() const;
+    [[nodiscard]] juce::String redoName() const;
+
+    [[nodiscard]] SettingsHistory::Settings currentSettings() const;
+
     PhaserEngine engine;
     Star& starA = engine.starA;
     Star& starB = engine.starB;
@@ -139,8 +168,38 @@ private:
     void applyProgramValue (const juce::String& parameterID, float plainValue);
     void applyNormalisedValue (const juce::String& parameterID, float normalisedValue);
 
+    /** Records a gesture on a control, from its press to its release, as one step. */
+    struct GestureRecorder : juce::AudioProcessorListener
+    {
+        VornelProcessor& owner;
+        int held = 0;
+        SettingsHistory::Settings before;
+
+        explicit GestureRecorder (VornelProcessor& o)
+            : owner (o)
+        {
+        }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override;
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
+    };
+
+    /** Puts settings in place, as the panel would, without recording them. */
+    void putSettings (const SettingsHistory::Settings& settings);
+    /** Runs a change as one step of the history, named for the menu. */
+    template <typename Change>
+    void asOneStep (const juce::String& name, Change&& change);
+
     //==============================================================================
     int currentProgram = 0;
+    // A host may save or restore the state on a thread of its own while the panel steps.
+    juce::CriticalSection stepsLock;
+    int slot = 0;
+    std::optional<SettingsHistory::Settings> otherSlot; // the slot not in use, once there is one
+    SettingsHistory steps;
+    GestureRecorder gestures { *this };
+    bool applyingStep = false; // our own gestures while a step is put in place are not steps
     std::atomic<bool> cleanColour { false };
     std::atomic<bool> hostBypassed { false }; // as the last block had it, for a settled restart
 

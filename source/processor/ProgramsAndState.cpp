@@ -34,6 +34,8 @@ void VornelProcessor::setCurrentProgram (int index)
         return;
 
     namespace ID = ParameterIDs;
+    // A host's program change is not a step of the musician's; selectProgram() makes it one.
+    const juce::ScopedValueSetter<bool> ours (applyingStep, true);
     currentProgram = index;
     const auto& program = orvalis::kPrograms[index];
 
@@ -97,6 +99,33 @@ void VornelProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (cleanColour.load())
         state.setProperty ("cleanColour", 1, nullptr);
 
+    // The slot not in use, in a child that a version without A/B passes over: it loads the slot
+    // in use, which the parameters above hold.
+    std::optional<SettingsHistory::Settings> inactive;
+    int active = 0;
+    {
+        const juce::ScopedLock lock (stepsLock);
+        inactive = otherSlot;
+        active = slot;
+    }
+    if (inactive.has_value())
+    {
+        juce::ValueTree compare ("AB"), other ("SLOT");
+        compare.setProperty ("active", active, nullptr);
+        other.setProperty ("program", inactive->program, nullptr);
+        const auto& parameters = getParameters();
+        for (int i = 0; i < parameters.size() && i < (int) inactive->values.size(); ++i)
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]))
+            {
+                juce::ValueTree element ("PARAM");
+                element.setProperty ("id", ranged->getParameterID(), nullptr);
+                element.setProperty ("value", ranged->convertFrom0to1 (inactive->values[(size_t) i]), nullptr);
+                other.appendChild (element, nullptr);
+            }
+        compare.appendChild (other, nullptr);
+        state.appendChild (compare, nullptr);
+    }
+
     destData.reset();
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -139,8 +168,41 @@ namespace
 
 void VornelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    (void) restoreState (data, sizeInBytes);
+    // A host's restore starts the history afresh: undo never steps back into another session.
+    if (restoreState (data, sizeInBytes))
+    {
+        const juce::ScopedLock lock (stepsLock);
+        steps.clear();
+    }
 }
+
+namespace
+{
+/** A slot's value for each parameter from its PARAM elements, clamped by the parameter's own
+    range; one the slot does not mention takes the value the parameter has now.
+*/
+SettingsHistory::Settings slotFrom (const juce::ValueTree& saved, const juce::AudioProcessor& processor, int slot)
+{
+    SettingsHistory::Settings settings;
+    settings.slot = slot;
+    settings.program = (int) saved.getProperty ("program", 0);
+    for (const auto* parameter : processor.getParameters())
+    {
+        float value = parameter->getValue();
+        if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+        {
+            const auto element = saved.getChildWithProperty ("id", ranged->getParameterID());
+            if (element.isValid() && element.hasProperty ("value"))
+            {
+                const auto plain = (float) element.getProperty ("value");
+                value = std::isnan (plain) ? 0.0f : ranged->convertTo0to1 (plain);
+            }
+        }
+        settings.values.push_back (juce::jlimit (0.0f, 1.0f, value));
+    }
+    return settings;
+}
+} // namespace
 
 bool VornelProcessor::restoreState (const void* data, int sizeInBytes)
 {
@@ -157,6 +219,8 @@ bool VornelProcessor::restoreState (const void* data, int sizeInBytes)
     restored.removeProperty ("zoom", nullptr);
     setCleanColour ((int) restored.getProperty ("cleanColour", 0) == 1);
     restored.removeProperty ("cleanColour", nullptr);
+    const auto compare = restored.getChildWithName ("AB");
+    restored.removeChild (compare, nullptr);
 
     // A parameter the block does not mention keeps its value. JUCE 7 would give it its
     // default while binding it to a new element, so the element is made here, holding the
@@ -192,6 +256,16 @@ bool VornelProcessor::restoreState (const void* data, int sizeInBytes)
         if (std::isnan (value))
             value = 0.0f; // text that is not a number
         ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
+    }
+
+    const int active = compare.isValid() && (int) compare.getProperty ("active", 0) == 1 ? 1 : 0;
+    std::optional<SettingsHistory::Settings> inactive;
+    if (const auto other = compare.getChildWithName ("SLOT"); other.isValid())
+        inactive = slotFrom (other, *this, 1 - active);
+    {
+        const juce::ScopedLock lock (stepsLock);
+        slot = active;
+        otherSlot = std::move (inactive);
     }
     ++stateRestores;
     return true;

@@ -8,6 +8,7 @@
 
 #include "dsp/SameNumber.h"
 #include "processor/PluginProcessor.h"
+#include "processor/UserPresets.h"
 
 #include <juce_events/juce_events.h>
 
@@ -34,7 +35,8 @@ constexpr const char* usage =
     "       orvalis-render --snapshot PNG [--program N|NAME] [--set ID=VALUE] [--scale Z]\n"
     "\n"
     "  --demo              render the built-in demo signal (8 s of stereo chords at 48 kHz) instead of INPUT\n"
-    "  --program N|NAME    factory program by its number on the panel (1-30) or name (case-insensitive)\n"
+    "  --program N|NAME    factory program by its number on the panel (1-30) or name (case-insensitive);\n"
+    "                      then the user presets, numbered on from 31 (see --list-programs)\n"
     "  --set ID=VALUE      set a parameter to a plain value in its own units (repeatable, after --program)\n"
     "  --state FILE        start from a saved state: the plug-in's own (as the stand-alone app saves it)\n"
     "                      or a .vstpreset; --set applies on top (not with --program)\n"
@@ -55,7 +57,7 @@ constexpr const char* usage =
     "  -j N                render N files at a time with --out-dir, 1 to 256 (default: one per core)\n"
     "  --snapshot PNG      draw the plug-in's panel instead of rendering audio\n"
     "  --scale Z           image pixels per panel pixel for --snapshot, 0.6 to 4 (default 1)\n"
-    "  --list-programs     print the factory programs\n"
+    "  --list-programs     print the factory programs, then the user presets\n"
     "  --list-params       print the parameters: ID, name, range, default, unit\n"
     "  --quiet             no progress bar\n"
     "  --help, --version\n"
@@ -115,12 +117,28 @@ void checkValue (juce::RangedAudioParameter& parameter, double value)
               juce::String (range.end) + " (see --list-params)");
 }
 
+/** The user preset a --program names: by its number after the factory programs, or its name. */
+std::optional<orvalis::presets::Entry> userPreset (const juce::String& numberOrName)
+{
+    const auto presets = orvalis::presets::list (orvalis::presets::userFolder());
+    const auto trimmed = numberOrName.trim();
+    if (trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789"))
+    {
+        const auto index = trimmed.length() <= 6 ? trimmed.getIntValue() - VornelProcessor::numPrograms - 1 : -1;
+        if (index >= 0 && index < (int) presets.size())
+            return presets[(size_t) index];
+        return std::nullopt;
+    }
+    return orvalis::presets::find (presets, trimmed);
+}
+
 struct Options
 {
     orvalis::render::Settings settings;
     bool demo = false, quiet = false;
     std::optional<int> bits;
     juce::File input, output, spectrogram, snapshot, state;
+    juce::File programPreset; // a user preset --program named, read as --state would be
     float scale = 1.0f;
 
     // Options given that only some requests use, to refuse the ones a request would ignore.
@@ -177,7 +195,14 @@ Options parse (const juce::StringArray& args)
             const auto name = valueAfter (i);
             options.settings.program = orvalis::render::findProgram (name);
             if (! options.settings.program.has_value())
-                fail ("unknown program '" + name + "': give its number, 1 to 30, or its name (see --list-programs)");
+            {
+                const auto preset = userPreset (name);
+                if (! preset.has_value())
+                    fail ("unknown program '" + name +
+                          "': give its number, 1 to 30 for the factory's and on from 31 for the user presets, "
+                          "or its name (see --list-programs)");
+                options.programPreset = preset->file;
+            }
         }
         else if (arg == "--set")
         {
@@ -260,8 +285,11 @@ Options parse (const juce::StringArray& args)
             positional.add (arg);
     }
 
-    if (options.state != juce::File() && options.settings.program.has_value())
+    if (options.state != juce::File() &&
+        (options.settings.program.has_value() || options.programPreset != juce::File()))
         fail ("--state and --program both choose the starting sound; give one");
+    if (options.programPreset != juce::File())
+        options.state = options.programPreset;
     if (options.transportGiven && ! options.settings.bpm.has_value())
         fail ("--playing and --ppq need --bpm, which simulates the host's transport");
     if (options.scaleGiven && options.snapshot == juce::File())
@@ -305,10 +333,13 @@ Options parse (const juce::StringArray& args)
 //==============================================================================
 void listPrograms()
 {
-    // Numbered as the panel's readout shows them.
+    // Numbered as the panel's readout steps through them: the factory's, then the user's.
     VornelProcessor processor;
     for (int i = 0; i < processor.getNumPrograms(); ++i)
         std::printf ("%2d  %s\n", i + 1, processor.getProgramName (i).toRawUTF8());
+    int number = processor.getNumPrograms();
+    for (const auto& preset : orvalis::presets::list (orvalis::presets::userFolder()))
+        std::printf ("%2d  %s  (user preset)\n", ++number, preset.name.toRawUTF8());
 }
 
 void listParameters()

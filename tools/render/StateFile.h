@@ -4,9 +4,6 @@
 
 namespace orvalis::render
 {
-/** The VST3 class ID the plug-in's presets carry, as the preset file spells it. */
-[[nodiscard]] juce::String presetClassId();
-
 /** The plug-in's state block from a saved-state file, recognised by its content: the block
     itself, as the plug-in hands it to a host and the stand-alone app saves it, or a VST3
     preset of this plug-in holding it. Throws Failure (unreadable) for anything else,

@@ -1,0 +1,187 @@
+#include "PluginProcessor.h"
+#include "UserPresets.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+
+SettingsHistory::Settings VornelProcessor::currentSettings() const
+{
+    SettingsHistory::Settings settings;
+    for (const auto* parameter : getParameters())
+        settings.values.push_back (parameter->getValue());
+    settings.program = currentProgram;
+    settings.slot = activeSlot();
+    return settings;
+}
+
+int VornelProcessor::activeSlot() const
+{
+    const juce::ScopedLock lock (stepsLock);
+    return slot;
+}
+
+bool VornelProcessor::canUndo() const
+{
+    const juce::ScopedLock lock (stepsLock);
+    return steps.canUndo();
+}
+
+bool VornelProcessor::canRedo() const
+{
+    const juce::ScopedLock lock (stepsLock);
+    return steps.canRedo();
+}
+
+juce::String VornelProcessor::undoName() const
+{
+    const juce::ScopedLock lock (stepsLock);
+    return steps.undoName();
+}
+
+juce::String VornelProcessor::redoName() const
+{
+    const juce::ScopedLock lock (stepsLock);
+    return steps.redoName();
+}
+
+void VornelProcessor::putSettings (const SettingsHistory::Settings& settings)
+{
+    const juce::ScopedValueSetter<bool> ours (applyingStep, true);
+    if (settings.slot != activeSlot())
+    {
+        auto leaving = currentSettings();
+        const juce::ScopedLock lock (stepsLock);
+        otherSlot = std::move (leaving);
+        slot = settings.slot;
+    }
+
+    const auto& parameters = getParameters();
+    for (int i = 0; i < parameters.size() && i < (int) settings.values.size(); ++i)
+    {
+        auto* parameter = parameters[i];
+        if (std::abs (parameter->getValue() - settings.values[(size_t) i]) > 0.0f)
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (settings.values[(size_t) i]);
+            parameter->endChangeGesture();
+        }
+    }
+
+    if (settings.program != currentProgram)
+    {
+        currentProgram = settings.program;
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    }
+}
+
+template <typename Change>
+void VornelProcessor::asOneStep (const juce::String& name, Change&& change)
+{
+    const auto before = currentSettings();
+    {
+        const juce::ScopedValueSetter<bool> ours (applyingStep, true);
+        change();
+    }
+    const auto after = currentSettings();
+    const juce::ScopedLock lock (stepsLock);
+    steps.record (before, after, name);
+}
+
+void VornelProcessor::selectProgram (int index)
+{
+    asOneStep ("Program " + getProgramName (index), [this, index] { setCurrentProgram (index); });
+}
+
+bool VornelProcessor::loadPreset (const juce::File& file, juce::String& why)
+{
+    const auto state = orvalis::presets::load (file, why);
+    if (! state.has_value())
+        return false;
+
+    // A preset is a sound: the panel keeps its size, and the slot not in use keeps its own.
+    const auto zoom = panelZoom.load();
+    std::optional<SettingsHistory::Settings> keptOther;
+    int keptSlot = 0;
+    {
+        const juce::ScopedLock lock (stepsLock);
+        keptSlot = slot;
+        keptOther = otherSlot;
+    }
+    bool restored = false;
+    asOneStep ("Preset " + file.getFileNameWithoutExtension(), [&] {
+        restored = restoreState (state->getData(), (int) juce::jmin (state->getSize(), (size_t) INT32_MAX));
+        panelZoom = zoom;
+        const juce::ScopedLock lock (stepsLock);
+        slot = keptSlot;
+        otherSlot = keptOther;
+    });
+    if (! restored)
+        why = "the preset's state is damaged";
+    return restored;
+}
+
+void VornelProcessor::switchSlot()
+{
+    const int from = activeSlot();
+    asOneStep (from == 0 ? "Switch to B" : "Switch to A", [this, from] {
+        auto target = currentSettings();
+        {
+            const juce::ScopedLock lock (stepsLock);
+            target = otherSlot.value_or (target);
+        }
+        target.slot = 1 - from;
+        putSettings (target);
+    });
+}
+
+void VornelProcessor::copyToOtherSlot()
+{
+    auto copy = currentSettings();
+    const juce::ScopedLock lock (stepsLock);
+    copy.slot = 1 - slot;
+    otherSlot = std::move (copy);
+}
+
+void VornelProcessor::undo()
+{
+    std::optional<SettingsHistory::Settings> settings;
+    {
+        const juce::ScopedLock lock (stepsLock);
+        settings = steps.undo();
+    }
+    if (settings.has_value())
+        putSettings (*settings);
+}
+
+void VornelProcessor::redo()
+{
+    std::optional<SettingsHistory::Settings> settings;
+    {
+        const juce::ScopedLock lock (stepsLock);
+        settings = steps.redo();
+    }
+    if (settings.has_value())
+        putSettings (*settings);
+}
+
+void VornelProcessor::GestureRecorder::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int)
+{
+    // The panel's gestures come on the message thread; a host's from wherever it runs.
+    if (owner.applyingStep || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    if (held++ == 0)
+        before = owner.currentSettings();
+}
+
+void VornelProcessor::GestureRecorder::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
+{
+    if (owner.applyingStep || held == 0 || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    if (--held == 0)
+    {
+        const auto after = owner.currentSettings();
+        const juce::ScopedLock lock (owner.stepsLock);
+        owner.steps.record (before, after, owner.getParameters()[index]->getName (64));
+    }
+}
