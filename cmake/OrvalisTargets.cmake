@@ -72,6 +72,7 @@ add_library(orvalis_editor STATIC
     ${PROJECT_SOURCE_DIR}/source/editor/PanelArtwork.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PanelSwitches.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PluginEditor.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/PresetDialog.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/StandaloneSettings.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/UserSettings.cpp)
 target_link_libraries(orvalis_editor PUBLIC orvalis_processor PRIVATE OrvalisFonts orvalis_warnings)

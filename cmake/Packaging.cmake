@@ -29,6 +29,18 @@ foreach(page orvalis-render.1 orvalis.1 changelog)
         VERBATIM)
     list(APPEND ORVALIS_GENERATED_FILES "${ORVALIS_GENERATED_DIR}/${page}.gz")
 endforeach()
+# The factory programs as VST3 preset files, in the folder VST3 hosts browse for a maker's own.
+set(ORVALIS_FACTORY_PRESETS "${ORVALIS_GENERATED_DIR}/presets")
+add_custom_command(OUTPUT "${ORVALIS_GENERATED_DIR}/presets.stamp"
+    COMMAND ${CMAKE_COMMAND} -E rm -rf "${ORVALIS_FACTORY_PRESETS}"
+    COMMAND orvalis-presets "${ORVALIS_FACTORY_PRESETS}"
+    COMMAND ${CMAKE_COMMAND} -E touch "${ORVALIS_GENERATED_DIR}/presets.stamp"
+    DEPENDS orvalis-presets
+    VERBATIM)
+list(APPEND ORVALIS_GENERATED_FILES "${ORVALIS_GENERATED_DIR}/presets.stamp")
+install(DIRECTORY "${ORVALIS_FACTORY_PRESETS}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/vst3/presets/Hollowmere/Orvalis"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
 add_custom_target(orvalis_install_files ALL DEPENDS ${ORVALIS_GENERATED_FILES})
 
 # Plug-in bundles go where every Linux host scans, whatever the distribution calls its library

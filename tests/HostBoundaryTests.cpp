@@ -465,3 +465,53 @@ TEST (HostBoundary, AnLv2HostReadsThePluginsRealValuesFromItsPatchMessages)
     instance->setCurrentProgram (7);
     expectTheHostShowsWhatThePluginHolds (*instance, "after a program");
 }
+
+TEST (HostBoundary, BothCompareSlotsSurviveAHostsSaveAndReopenInEachFormat)
+{
+    VornelProcessor made;
+    made.selectProgram (11);
+    const auto a = made.currentSettings().values;
+    made.switchSlot();
+    made.selectProgram (22);
+    const auto b = made.currentSettings().values;
+    juce::MemoryBlock ours;
+    made.getStateInformation (ours);
+
+    for (const auto format : { Format::vst3, Format::lv2 })
+    {
+        if (! isBuilt (format))
+            continue;
+        SCOPED_TRACE (nameOf (format));
+        // What the client keeps of our block: VST3 appends its trailer, LV2 keeps it as text.
+        juce::MemoryBlock pluginState;
+        if (format == Format::vst3)
+            pluginState = withPrivateData (ours, {});
+        else
+            pluginState = text (ours.toBase64Encoding().toRawUTF8());
+
+        auto instance = load (format);
+        const auto hostState = hostStateWith (*instance, format, pluginState);
+        instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        flush (*instance);
+
+        // The session saved again and reopened in a new instance.
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+        auto reopened = load (format);
+        reopened->setStateInformation (saved.getData(), (int) saved.getSize());
+        flush (*reopened);
+
+        juce::MemoryBlock block;
+        if (format == Format::vst3)
+            block = splitComponentState (pluginStateOf (*reopened, format)).first;
+        else
+            ASSERT_TRUE (block.fromBase64Encoding (pluginStateOf (*reopened, format).toString()));
+
+        VornelProcessor restored;
+        ASSERT_TRUE (restored.restoreState (block.getData(), (int) block.getSize()));
+        EXPECT_EQ (restored.activeSlot(), 1);
+        EXPECT_EQ (restored.currentSettings().values, b);
+        restored.switchSlot();
+        EXPECT_EQ (restored.currentSettings().values, a);
+    }
+}

@@ -2,9 +2,12 @@
 
 #include "HostedPlugins.h"
 #include "TestHelpers.h"
+#include "processor/PresetFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
+
+#include <cstring>
 
 using namespace testing_support;
 
@@ -205,3 +208,71 @@ TEST (LV2Bundle, ManifestNamesThePluginByItsUri)
     EXPECT_FALSE (manifest.contains ("<Orvalis>")) << manifest;
 }
 #endif
+
+namespace
+{
+/** What a VST3 host does with preset files: through the instance's VST3 side, it loads one's
+    contents, or makes one of the instance's state.
+*/
+struct PresetVisitor final : juce::ExtensionsVisitor
+{
+    const juce::MemoryBlock* toLoad = nullptr;
+    bool loaded = false;
+    juce::MemoryBlock made;
+
+    void visitVST3Client (const VST3Client& client) override
+    {
+        if (toLoad != nullptr)
+            loaded = client.setPreset (*toLoad);
+        else
+            made = client.getPreset();
+    }
+};
+
+bool loadPreset (juce::AudioPluginInstance& instance, const juce::MemoryBlock& preset)
+{
+    PresetVisitor visitor;
+    visitor.toLoad = &preset;
+    instance.getExtensions (visitor);
+    return visitor.loaded;
+}
+
+juce::MemoryBlock presetOf (juce::AudioPluginInstance& instance)
+{
+    PresetVisitor visitor;
+    instance.getExtensions (visitor);
+    return visitor.made;
+}
+} // namespace
+
+TEST_F (HostedPlugin, PresetFilesPassBetweenOursAndAVst3HostsBothWays)
+{
+    VornelProcessor source;
+    source.setCurrentProgram (12);
+    source.getParameters()[7]->setValueNotifyingHost (0.37f); // mix
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    auto instance = load();
+    ASSERT_TRUE (loadPreset (*instance, orvalis::presets::write (state, "x")));
+    flush (*instance);
+    EXPECT_EQ (instance->getCurrentProgram(), 12);
+    const auto values = ourValues (*instance);
+    for (int i = 0; i < 29; ++i)
+        EXPECT_NEAR (values[(size_t) i], source.getParameters()[i]->getValue(), 1e-6f) << i;
+
+    // A preset the host makes of the instance is one of ours, holding the same sound.
+    juce::String why;
+    const auto hosts = orvalis::presets::read (presetOf (*instance), why);
+    ASSERT_TRUE (hosts.has_value()) << why;
+    VornelProcessor fromHost;
+    ASSERT_TRUE (fromHost.restoreState (hosts->state.getData(), (int) hosts->state.getSize()));
+    EXPECT_EQ (fromHost.getCurrentProgram(), 12);
+    for (int i = 0; i < 29; ++i)
+        EXPECT_NEAR (fromHost.getParameters()[i]->getValue(), source.getParameters()[i]->getValue(), 1e-6f) << i;
+
+    // Another plug-in's preset: the host refuses it before the plug-in sees it.
+    auto foreign = orvalis::presets::write (state, "x");
+    std::memcpy (static_cast<char*> (foreign.getData()) + 8, "0123456789ABCDEF0123456789ABCDEF", 32);
+    EXPECT_FALSE (loadPreset (*instance, foreign));
+}

@@ -253,9 +253,14 @@ TEST_F (ZoomedPanel, TheMenuOffersTheListedSizes)
 
     juce::StringArray names, ticked;
     const auto menu = editor->panelMenu();
+    bool inSizes = false; // the menu's "Panel size" section, up to the next separator
     for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
     {
-        if (item.getItem().isSectionHeader || item.getItem().isSeparator || item.getItem().text.startsWith ("Clean"))
+        if (item.getItem().isSectionHeader)
+            inSizes = item.getItem().text == "Panel size";
+        if (item.getItem().isSeparator)
+            inSizes = false;
+        if (! inSizes || item.getItem().isSectionHeader)
             continue;
         names.add (item.getItem().text);
         if (item.getItem().isTicked)

@@ -67,7 +67,7 @@ protected:
     }
 };
 
-juce::MemoryBlock bytesOf (const juce::File& file)
+[[maybe_unused]] juce::MemoryBlock bytesOf (const juce::File& file)
 {
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);

@@ -59,15 +59,8 @@ VornelEditor::VornelEditor (VornelProcessor& p)
              routingSelector.get(), sweepSelectorB.get(), powerSwitch.get(), &lampA, &lampB })
         panel.addAndMakeVisible (control);
 
-    for (int i = 0; i < processorRef.getNumPrograms(); ++i)
-        programBox.addItem (
-            juce::String (i + 1).paddedLeft ('0', 2) + " " + processorRef.getProgramName (i).toUpperCase(), i + 1);
-
-    programBox.setSelectedId (processorRef.getCurrentProgram() + 1, juce::dontSendNotification);
-    programBox.onChange = [this] {
-        processorRef.setCurrentProgram (programBox.getSelectedId() - 1);
-        programBox.repaint();
-    };
+    refreshPresets();
+    programBox.onChange = [this] { choose (programBox.getSelectedId()); };
     panel.addAndMakeVisible (programBox);
 
     prevButton.onClick = [this] { stepProgram (-1); };
@@ -91,7 +84,10 @@ VornelEditor::VornelEditor (VornelProcessor& p)
 
     panel.setBounds (0, 0, panelWidth, panelHeight);
     placeControls();
+    panel.addChildComponent (dialog);
+    dialog.setBounds (panel.getLocalBounds());
     addAndMakeVisible (panel);
+    setWantsKeyboardFocus (true);
 
     // A state's zoom first, else the user's last choice; the stand-alone window must also fit the screen.
     restoresSeen = processorRef.stateRestores.load();
@@ -171,11 +167,165 @@ std::function<juce::String (double)> VornelEditor::rateText (char letter, Knob& 
 
 void VornelEditor::stepProgram (int delta)
 {
-    const auto count = processorRef.getNumPrograms();
+    refreshPresets();
+    const auto count = processorRef.getNumPrograms() + (int) userPresets.size();
+    const auto id = currentId();
+    const auto at = id > 0 ? id - 1 : processorRef.getCurrentProgram();
     // Modulo of a non-negative sum, so a restored index outside the list still lands inside it.
-    processorRef.setCurrentProgram ((count + processorRef.getCurrentProgram() + delta) % count);
-    programBox.setSelectedId (processorRef.getCurrentProgram() + 1, juce::dontSendNotification);
+    choose ((count + at % count + delta) % count + 1);
+}
+
+//==============================================================================
+void VornelEditor::refreshPresets()
+{
+    const auto folder = orvalis::presets::userFolder();
+    presetsFolderChanged = folder.getLastModificationTime();
+    userPresets = orvalis::presets::list (folder);
+
+    programBox.clear (juce::dontSendNotification);
+    for (int i = 0; i < processorRef.getNumPrograms(); ++i)
+        programBox.addItem (
+            juce::String (i + 1).paddedLeft ('0', 2) + " " + processorRef.getProgramName (i).toUpperCase(), i + 1);
+    if (! userPresets.empty())
+        programBox.addSectionHeading ("User presets");
+    for (size_t i = 0; i < userPresets.size(); ++i)
+        programBox.addItem (juce::String (firstPresetId + (int) i) + " " + userPresets[i].name.toUpperCase(),
+                            firstPresetId + (int) i);
+    showCurrent();
+}
+
+std::optional<orvalis::presets::Entry> VornelEditor::currentPreset() const
+{
+    const auto name = processorRef.presetName();
+    return name.isEmpty() ? std::nullopt : orvalis::presets::find (userPresets, name);
+}
+
+int VornelEditor::currentId() const
+{
+    if (const auto preset = currentPreset())
+        for (size_t i = 0; i < userPresets.size(); ++i)
+            if (userPresets[i].file == preset->file)
+                return firstPresetId + (int) i;
+    const auto program = processorRef.getCurrentProgram();
+    return program >= 0 && program < processorRef.getNumPrograms() ? program + 1 : 0;
+}
+
+void VornelEditor::showCurrent()
+{
+    if (programBox.getSelectedId() != currentId())
+        programBox.setSelectedId (currentId(), juce::dontSendNotification);
     programBox.repaint();
+}
+
+void VornelEditor::choose (int id)
+{
+    if (id >= 1 && id < firstPresetId)
+        processorRef.selectProgram (id - 1);
+    else if (const auto index = (size_t) (id - firstPresetId); id >= firstPresetId && index < userPresets.size())
+    {
+        const auto preset = userPresets[index];
+        juce::String why;
+        if (! processorRef.loadPreset (preset.file, why))
+        {
+            dialog.tell ("\"" + preset.name + "\" cannot be loaded: " + why + ".");
+            refreshPresets(); // it may have gone behind the panel's back
+        }
+    }
+    showCurrent();
+}
+
+void VornelEditor::askToSavePreset()
+{
+    const auto current = currentPreset();
+    dialog.askName ("Save the sound as a preset, named:", current.has_value() ? current->name : juce::String(), "Save",
+                    [safe = juce::Component::SafePointer (this)] (const juce::String& name) {
+                        if (safe == nullptr)
+                            return;
+                        safe->refreshPresets();
+                        const auto file =
+                            orvalis::presets::userFolder().getChildFile (orvalis::presets::fileNameFor (name));
+                        if (file.existsAsFile())
+                            safe->dialog.confirm ("A preset \"" + name + "\" is there already. Replace it?", "Replace",
+                                                  [safe, name] {
+                                                      if (safe != nullptr)
+                                                          safe->savePresetAs (name);
+                                                  });
+                        else
+                            safe->savePresetAs (name);
+                    });
+}
+
+void VornelEditor::savePresetAs (const juce::String& name)
+{
+    juce::String why;
+    if (! processorRef.savePreset (name, why))
+        dialog.tell ("\"" + name + "\" was not saved: " + why + ".");
+    refreshPresets();
+}
+
+void VornelEditor::askToRenamePreset()
+{
+    const auto current = currentPreset();
+    if (! current.has_value())
+        return;
+    dialog.askName ("Rename the preset \"" + current->name + "\" to:", current->name, "Rename",
+                    [safe = juce::Component::SafePointer (this), from = *current] (const juce::String& name) {
+                        if (safe == nullptr)
+                            return;
+                        const auto target = from.file.getSiblingFile (orvalis::presets::fileNameFor (name));
+                        const auto rename = [safe, from, name] {
+                            if (safe == nullptr)
+                                return;
+                            if (const auto why = orvalis::presets::rename (from.file, name); why.isNotEmpty())
+                                safe->dialog.tell ("\"" + from.name + "\" was not renamed: " + why + ".");
+                            else
+                                safe->processorRef.setPresetName (name);
+                            safe->refreshPresets();
+                        };
+                        if (target.existsAsFile() && target != from.file)
+                            safe->dialog.confirm ("A preset \"" + name + "\" is there already. Replace it?", "Replace",
+                                                  rename);
+                        else
+                            rename();
+                    });
+}
+
+void VornelEditor::askToDeletePreset()
+{
+    const auto current = currentPreset();
+    if (! current.has_value())
+        return;
+    dialog.confirm ("Delete the preset \"" + current->name + "\"?", "Delete",
+                    [safe = juce::Component::SafePointer (this), preset = *current] {
+                        if (safe == nullptr)
+                            return;
+                        if (const auto why = orvalis::presets::remove (preset.file); why.isNotEmpty())
+                            safe->dialog.tell ("\"" + preset.name + "\" was not deleted: " + why + ".");
+                        else
+                            safe->processorRef.setPresetName ({});
+                        safe->refreshPresets();
+                    });
+}
+
+bool VornelEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto command = juce::ModifierKeys::commandModifier;
+    const auto redoKeys = {
+        juce::KeyPress ('z', command | juce::ModifierKeys::shiftModifier, 0),
+        juce::KeyPress ('Z', command | juce::ModifierKeys::shiftModifier, 0)
+#if JUCE_WINDOWS
+            ,
+        juce::KeyPress ('y', command, 0)
+#endif
+    };
+    if (key == juce::KeyPress ('z', command, 0))
+        processorRef.undo();
+    else if (std::find (redoKeys.begin(), redoKeys.end(), key) != redoKeys.end())
+        processorRef.redo();
+    else
+        return false;
+    showCurrent();
+    return true;
 }
 
 //==============================================================================
@@ -242,13 +392,60 @@ void VornelEditor::paintPanel (juce::Graphics& g)
 
 void VornelEditor::Panel::mouseDown (const juce::MouseEvent& e)
 {
+    editor.grabKeyboardFocus(); // for undo and redo
     if (e.mods.isPopupMenu())
+    {
+        editor.refreshPresets();
         editor.panelMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+    }
 }
 
 juce::PopupMenu VornelEditor::panelMenu()
 {
     juce::PopupMenu menu;
+    const auto later = [safe = juce::Component::SafePointer (this)] (auto step) {
+        return [safe, step] {
+            if (safe != nullptr)
+                step (*safe);
+        };
+    };
+
+    const auto undoName = processorRef.undoName(), redoName = processorRef.redoName();
+    juce::PopupMenu::Item undo (undoName.isEmpty() ? "Undo" : "Undo " + undoName);
+    undo.setEnabled (processorRef.canUndo()).setAction (later ([] (VornelEditor& e) {
+        e.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    }));
+    undo.shortcutKeyDescription = "Ctrl+Z";
+    menu.addItem (undo);
+    juce::PopupMenu::Item redo (redoName.isEmpty() ? "Redo" : "Redo " + redoName);
+    redo.setEnabled (processorRef.canRedo()).setAction (later ([] (VornelEditor& e) {
+        e.processorRef.redo();
+        e.showCurrent();
+    }));
+    redo.shortcutKeyDescription = "Ctrl+Shift+Z";
+    menu.addItem (redo);
+
+    menu.addSeparator();
+    const bool onA = processorRef.activeSlot() == 0;
+    menu.addItem (onA ? "Compare: switch to B" : "Compare: switch to A", later ([] (VornelEditor& e) {
+                      e.processorRef.switchSlot();
+                      e.showCurrent();
+                  }));
+    menu.addItem (onA ? "Compare: copy A to B" : "Compare: copy B to A",
+                  later ([] (VornelEditor& e) { e.processorRef.copyToOtherSlot(); }));
+
+    menu.addSeparator();
+    const bool onPreset = currentPreset().has_value();
+    menu.addItem ("Save preset...", later ([] (VornelEditor& e) { e.askToSavePreset(); }));
+    menu.addItem ("Rename...", onPreset, false, later ([] (VornelEditor& e) { e.askToRenamePreset(); }));
+    menu.addItem ("Delete", onPreset, false, later ([] (VornelEditor& e) { e.askToDeletePreset(); }));
+    menu.addItem ("Open presets folder", [] {
+        const auto folder = orvalis::presets::userFolder();
+        if (folder.createDirectory())
+            folder.startAsProcess();
+    });
+
+    menu.addSeparator();
     menu.addSectionHeader ("Panel size");
     for (const auto zoom : PanelZoom::listed)
         menu.addItem (juce::String (juce::roundToInt (zoom * 100.0f)) + " %", true,
@@ -332,10 +529,15 @@ void VornelEditor::timerCallback()
     const auto outPeakR = processorRef.outputPeakR.exchange (0.0f);
     levelMeter.setLevels (inPeak, juce::jmax (outPeakR, outPeakL));
 
-    const auto programId = processorRef.getCurrentProgram() + 1;
-    if (programBox.getSelectedId() != programId)
+    // A preset saved, renamed or deleted behind the panel's back (by a host or another
+    // instance) shows in the list within a second.
+    if (--ticksToPresetCheck <= 0)
     {
-        programBox.setSelectedId (programId, juce::dontSendNotification);
-        programBox.repaint();
+        ticksToPresetCheck = 1000 / timerIntervalMs;
+        if (orvalis::presets::userFolder().getLastModificationTime() != presetsFolderChanged)
+            refreshPresets();
     }
+
+    if (programBox.getSelectedId() != currentId())
+        showCurrent();
 }

@@ -4,8 +4,10 @@
 #include "Indicators.h"
 #include "PanelSwitches.h"
 #include "PanelZoom.h"
+#include "PresetDialog.h"
 
 #include "processor/PluginProcessor.h"
+#include "processor/UserPresets.h"
 
 #include <memory>
 #include <vector>
@@ -32,6 +34,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
+    /** Undo and redo while the panel has the keyboard. */
+    bool keyPressed (const juce::KeyPress&) override;
 
     /** Everything on the panel, at panel coordinates; the editor scales it to its own size. */
     struct Panel final : juce::Component
@@ -55,10 +59,26 @@ public:
     /** Resizes to a zoom, as the menu does; the user's choice is remembered once it settles. */
     void setZoom (float zoom);
 
-    /** What the panel's background offers on a right-click: the listed sizes, and the clean
-        colour stage.
+    /** What the panel's background offers on a right-click: undo and redo, A/B, the user
+        presets, the listed sizes, and the clean colour stage.
     */
     [[nodiscard]] juce::PopupMenu panelMenu();
+
+    /** The readout's entries: the factory programs (IDs 1 to 30), then the user presets. */
+    static constexpr int firstPresetId = VornelProcessor::numPrograms + 1;
+    /** Reads the presets folder again, and the readout's list with it. */
+    void refreshPresets();
+    /** Loads the readout's entry as one step; a preset that cannot be loaded says why. */
+    void choose (int id);
+    /** The readout's entry for the current sound, 0 when it is none of them. */
+    [[nodiscard]] int currentId() const;
+
+    void askToSavePreset();
+    void askToRenamePreset();
+    void askToDeletePreset();
+
+    std::vector<orvalis::presets::Entry> userPresets;
+    PresetDialog dialog;
 
     /** A rotary control and the caption the artwork prints beside it. */
     struct Knob
@@ -112,6 +132,12 @@ private:
     int restoresSeen = 0;        // the processor's count of restored states when this zoom was taken
     juce::uint32 lastResize = 0; // when resized() last ran for a size not set by setZoom
     bool rebakeWhenSettled = false;
+    juce::Time presetsFolderChanged; // the folder's time when last read
+    int ticksToPresetCheck = 0;
+
+    [[nodiscard]] std::optional<orvalis::presets::Entry> currentPreset() const;
+    void savePresetAs (const juce::String& name);
+    void showCurrent();
 
     /** The rate knob's text: the tempo division that plays when synced, else Hz. */
     std::function<juce::String (double)> rateText (char letter, Knob& knob);

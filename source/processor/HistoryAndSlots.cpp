@@ -5,14 +5,40 @@
 
 #include <cmath>
 
+namespace
+{
+/** A preset's name as its folder lists it: as typed, or its file's own name. */
+juce::String nameOf (const juce::File& file)
+{
+    for (const auto& entry : orvalis::presets::list (file.getParentDirectory()))
+        if (entry.file == file)
+            return entry.name;
+    return file.getFileNameWithoutExtension();
+}
+} // namespace
+
 SettingsHistory::Settings VornelProcessor::currentSettings() const
 {
     SettingsHistory::Settings settings;
     for (const auto* parameter : getParameters())
         settings.values.push_back (parameter->getValue());
     settings.program = currentProgram;
-    settings.slot = activeSlot();
+    const juce::ScopedLock lock (stepsLock);
+    settings.slot = slot;
+    settings.preset = preset;
     return settings;
+}
+
+juce::String VornelProcessor::presetName() const
+{
+    const juce::ScopedLock lock (stepsLock);
+    return preset;
+}
+
+void VornelProcessor::setPresetName (const juce::String& name)
+{
+    const juce::ScopedLock lock (stepsLock);
+    preset = name;
 }
 
 int VornelProcessor::activeSlot() const
@@ -68,6 +94,7 @@ void VornelProcessor::putSettings (const SettingsHistory::Settings& settings)
         }
     }
 
+    setPresetName (settings.preset);
     if (settings.program != currentProgram)
     {
         currentProgram = settings.program;
@@ -90,7 +117,10 @@ void VornelProcessor::asOneStep (const juce::String& name, Change&& change)
 
 void VornelProcessor::selectProgram (int index)
 {
-    asOneStep ("Program " + getProgramName (index), [this, index] { setCurrentProgram (index); });
+    asOneStep ("Program " + getProgramName (index), [this, index] {
+        setCurrentProgram (index);
+        setPresetName ({});
+    });
 }
 
 bool VornelProcessor::loadPreset (const juce::File& file, juce::String& why)
@@ -109,12 +139,15 @@ bool VornelProcessor::loadPreset (const juce::File& file, juce::String& why)
         keptOther = otherSlot;
     }
     bool restored = false;
-    asOneStep ("Preset " + file.getFileNameWithoutExtension(), [&] {
+    const auto name = nameOf (file);
+    asOneStep ("Preset " + name, [&] {
         restored = restoreState (state->getData(), (int) juce::jmin (state->getSize(), (size_t) INT32_MAX));
         panelZoom = zoom;
         const juce::ScopedLock lock (stepsLock);
         slot = keptSlot;
         otherSlot = keptOther;
+        if (restored)
+            preset = name;
     });
     if (! restored)
         why = "the preset's state is damaged";

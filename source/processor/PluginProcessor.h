@@ -101,6 +101,17 @@ public:
     /** Loads a preset file as one step; on a refusal says why, and nothing changes. */
     [[nodiscard]] bool loadPreset (const juce::File& file, juce::String& why);
 
+    /** The user preset the settings were last loaded from or saved as, empty after a factory
+        program; saved with the state as its "preset" attribute, for the readout.
+    */
+    [[nodiscard]] juce::String presetName() const;
+    void setPresetName (const juce::String& name);
+
+    /** Saves the sound (not the panel's size, nor the other slot) as a user preset, replacing
+        one of that name; on a refusal says why.
+    */
+    [[nodiscard]] bool savePreset (const juce::String& name, juce::String& why);
+
     /** The A/B slots: two complete settings, the one in use live on the parameters. The first
         switch to B takes a copy of A.
     */
@@ -185,6 +196,9 @@ private:
         void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
     };
 
+    /** The parameters, the program and the colour stage's mode: what a preset holds. */
+    [[nodiscard]] juce::ValueTree soundTree();
+
     /** Puts settings in place, as the panel would, without recording them. */
     void putSettings (const SettingsHistory::Settings& settings);
     /** Runs a change as one step of the history, named for the menu. */
@@ -196,6 +210,7 @@ private:
     // A host may save or restore the state on a thread of its own while the panel steps.
     juce::CriticalSection stepsLock;
     int slot = 0;
+    juce::String preset;
     std::optional<SettingsHistory::Settings> otherSlot; // the slot not in use, once there is one
     SettingsHistory steps;
     GestureRecorder gestures { *this };

@@ -1,6 +1,7 @@
 #include "FactoryPrograms.h"
 #include "ParameterIDs.h"
 #include "PluginProcessor.h"
+#include "UserPresets.h"
 #include "XmlGuard.h"
 
 #include "dsp/TempoDivision.h"
@@ -37,6 +38,7 @@ void VornelProcessor::setCurrentProgram (int index)
     // A host's program change is not a step of the musician's; selectProgram() makes it one.
     const juce::ScopedValueSetter<bool> ours (applyingStep, true);
     currentProgram = index;
+    setPresetName ({});
     const auto& program = orvalis::kPrograms[index];
 
     applyProgramValue (ID::routing, (float) choiceIndex (program.routing));
@@ -92,12 +94,11 @@ void VornelProcessor::applyNormalisedValue (const juce::String& parameterID, flo
 //==============================================================================
 void VornelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameterState.copyState();
-    state.setProperty ("program", currentProgram, nullptr);
+    auto state = soundTree();
     if (const auto zoom = panelZoom.load(); zoom > 0.0)
         state.setProperty ("zoom", zoom, nullptr);
-    if (cleanColour.load())
-        state.setProperty ("cleanColour", 1, nullptr);
+    if (const auto name = presetName(); name.isNotEmpty())
+        state.setProperty ("preset", name, nullptr);
 
     // The slot not in use, in a child that a version without A/B passes over: it loads the slot
     // in use, which the parameters above hold.
@@ -129,6 +130,28 @@ void VornelProcessor::getStateInformation (juce::MemoryBlock& destData)
     destData.reset();
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
+}
+
+juce::ValueTree VornelProcessor::soundTree()
+{
+    auto state = parameterState.copyState();
+    state.setProperty ("program", currentProgram, nullptr);
+    if (cleanColour.load())
+        state.setProperty ("cleanColour", 1, nullptr);
+    return state;
+}
+
+bool VornelProcessor::savePreset (const juce::String& name, juce::String& why)
+{
+    // A preset is the sound alone: no panel size, no second slot.
+    juce::MemoryBlock block;
+    if (const auto xml = soundTree().createXml())
+        copyXmlToBinary (*xml, block);
+    why = orvalis::presets::save (orvalis::presets::userFolder(), name, block);
+    if (why.isNotEmpty())
+        return false;
+    setPresetName (name.trim());
+    return true;
 }
 
 namespace
@@ -219,6 +242,9 @@ bool VornelProcessor::restoreState (const void* data, int sizeInBytes)
     restored.removeProperty ("zoom", nullptr);
     setCleanColour ((int) restored.getProperty ("cleanColour", 0) == 1);
     restored.removeProperty ("cleanColour", nullptr);
+    // Only a name to show: a long one is cut, as no file name holds more.
+    setPresetName (restored.getProperty ("preset").toString().substring (0, 200));
+    restored.removeProperty ("preset", nullptr);
     const auto compare = restored.getChildWithName ("AB");
     restored.removeChild (compare, nullptr);
 

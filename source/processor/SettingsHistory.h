@@ -17,17 +17,18 @@ class SettingsHistory
 {
 public:
     /** Everything a step can change: each parameter's normalised value, in the processor's
-        order, the program and the A/B slot in use.
+        order, the program, the user preset the settings came from and the A/B slot in use.
     */
     struct Settings
     {
         std::vector<float> values;
         int program = 0;
         int slot = 0;
+        juce::String preset;
 
         [[nodiscard]] bool operator== (const Settings& other) const noexcept
         {
-            return values == other.values && program == other.program && slot == other.slot;
+            return values == other.values && program == other.program && slot == other.slot && preset == other.preset;
         }
         [[nodiscard]] bool operator!= (const Settings& other) const noexcept { return ! operator== (other); }
     };

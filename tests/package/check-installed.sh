@@ -26,6 +26,9 @@ files)
             fail "the ${size} px icon is not ${size} x ${size}"
     done
     zcat "$usr/share/man/man1/orvalis-render.1.gz" | grep -q '^\.TH ORVALIS-RENDER 1' || fail "the man page has no title"
+    presets="$usr/share/vst3/presets/Hollowmere/Orvalis"
+    count=$(find "$presets" -maxdepth 1 -type f -name '*.vstpreset' | wc -l)
+    [ "$count" -eq 30 ] || fail "$count factory presets in $presets, not 30"
     ;;
 renderer)
     "$usr/bin/orvalis-render" --version | grep -q "^orvalis-render [0-9]" || fail "--version"
@@ -34,6 +37,10 @@ renderer)
     "$usr/bin/orvalis-render" --quiet --demo "$work/demo.wav" >/dev/null
     "$usr/bin/orvalis-render" --quiet --program "Liquid Resonance" "$work/demo.wav" "$work/phased.flac" >/dev/null
     [ -s "$work/phased.flac" ] || fail "no render"
+    # A factory program's file is the factory program.
+    "$usr/bin/orvalis-render" --quiet --state "$usr/share/vst3/presets/Hollowmere/Orvalis/Liquid Resonance.vstpreset" \
+        "$work/demo.wav" "$work/from-file.flac" >/dev/null
+    cmp -s "$work/phased.flac" "$work/from-file.flac" || fail "the factory preset file sounds unlike its program"
     ;;
 lv2)
     info=$(LV2_PATH="$usr/lib/lv2" lv2info urn:hollowmere:orvalis)

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+//==============================================================================
+/** A question asked on the panel itself, over the controls, as a host's window may hold no
+    other: a preset's name, a yes or no, or a line of news. Enter answers, Escape goes back.
+*/
+class PresetDialog final : public juce::Component
+{
+public:
+    PresetDialog();
+
+    /** Asks for a name, starting from `suggested`; `onName` is given it, trimmed and not empty. */
+    void askName (const juce::String& question, const juce::String& suggested, const juce::String& action,
+                  std::function<void (const juce::String&)> onName);
+
+    /** Asks yes or no; `onYes` runs on yes. */
+    void confirm (const juce::String& question, const juce::String& action, std::function<void()> onYes);
+
+    /** Shows one line until dismissed. */
+    void tell (const juce::String& news);
+
+    void dismiss();
+
+    [[nodiscard]] bool isAsking() const noexcept { return isVisible(); }
+    [[nodiscard]] juce::String question() const { return message.getText(); }
+
+    juce::TextEditor name;
+    juce::TextButton primary, secondary { "Cancel" };
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+private:
+    juce::Label message;
+    std::function<void()> onPrimary;
+
+    void showWith (const juce::String& text, const juce::String& action, bool withName, bool withCancel);
+    void answer();
+};
