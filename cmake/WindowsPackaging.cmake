@@ -14,13 +14,30 @@ if(ORVALIS_WINDOWS_ICO)
     set(_icon "-DICON=${ORVALIS_WINDOWS_ICO}")
 endif()
 
+# The factory programs as preset files, written by this system's build of the preset tool (the
+# files are the same on every system), for hosts that browse the shared preset folder.
+set(ORVALIS_WINDOWS_FACTORY_PRESETS "" CACHE PATH "The factory preset files the installer installs")
+set(_presets)
+set(_presets_nsh)
+if(ORVALIS_WINDOWS_FACTORY_PRESETS)
+    set(_presets_nsh "${CMAKE_BINARY_DIR}/factory-presets.nsh")
+    add_custom_command(OUTPUT "${_presets_nsh}"
+        COMMAND ${CMAKE_COMMAND} "-DPRESETS=${ORVALIS_WINDOWS_FACTORY_PRESETS}" "-DOUTPUT=${_presets_nsh}"
+            -P "${PROJECT_SOURCE_DIR}/cmake/FactoryPresetsNsis.cmake"
+        DEPENDS "${PROJECT_SOURCE_DIR}/cmake/FactoryPresetsNsis.cmake" "${ORVALIS_WINDOWS_FACTORY_PRESETS}/../presets.stamp"
+        VERBATIM)
+    set(_presets "-DFACTORY_PRESETS_NSH=${_presets_nsh}")
+endif()
+
 # The installer of the built programs, calling itself the given version.
 function(orvalis_add_installer output version)
     add_custom_command(OUTPUT "${output}"
         COMMAND ${ORVALIS_MAKENSIS} -V2 -DVERSION=${version} "-DOUTFILE=${output}" "-DLICENCE=${ORVALIS_GPL_TEXT}"
             "-DFONT_LICENCE=${ORVALIS_FONT_DIR}/LICENSE" "-DVST3_MODULE=$<TARGET_FILE:Orvalis_VST3>"
-            "-DAPP=$<TARGET_FILE:Orvalis_Standalone>" "-DRENDERER=$<TARGET_FILE:orvalis-render>" ${_icon} "${_nsi}"
+            "-DAPP=$<TARGET_FILE:Orvalis_Standalone>" "-DRENDERER=$<TARGET_FILE:orvalis-render>" ${_icon} ${_presets}
+            "${_nsi}"
         DEPENDS ${_programs} "${_nsi}" "${ORVALIS_GPL_TEXT}" "${ORVALIS_FONT_DIR}/LICENSE" ${ORVALIS_WINDOWS_ICO}
+            ${_presets_nsh}
         VERBATIM)
 endfunction()
 orvalis_add_installer("${ORVALIS_WINDOWS_SETUP}" ${PROJECT_VERSION})
@@ -61,3 +78,5 @@ unset(_nsi)
 unset(_programs)
 unset(_stage)
 unset(_icon)
+unset(_presets)
+unset(_presets_nsh)

@@ -1,7 +1,8 @@
 ; The Windows installer: the VST3 where every host looks, the stand-alone app and the renderer in
 ; the program folder, and an uninstaller, listed in Add/Remove Programs, that takes away exactly
 ; what was installed. Made by the build (makensis), which defines VERSION, OUTFILE, LICENCE,
-; FONT_LICENCE, VST3_MODULE, APP and RENDERER, and ICON where it has the app's icon.
+; FONT_LICENCE, VST3_MODULE, APP and RENDERER, ICON where it has the app's icon, and
+; FACTORY_PRESETS_NSH where it has the factory preset files.
 ; A 64-bit installer: Orvalis is 64-bit only, and a 32-bit Windows refuses to start it at all.
 Target amd64-unicode
 !include MUI2.nsh
@@ -103,6 +104,18 @@ Section "Stand-alone app" SectionApp
     CreateShortcut "$SMPROGRAMS\Orvalis.lnk" "$INSTDIR\Orvalis.exe"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "AppInstalled" 1
 SectionEnd
+
+!ifdef FACTORY_PRESETS_NSH
+!include "${FACTORY_PRESETS_NSH}"
+; The shared preset folder hosts browse for a maker's own presets; a user's are in Documents.
+!define FACTORY_PRESETS "$APPDATA\VST3 Presets\Hollowmere\Orvalis"
+Section "Factory programs as preset files" SectionPresets
+    SetShellVarContext all
+    SetOutPath "${FACTORY_PRESETS}"
+    !insertmacro InstallFactoryPresets
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "PresetsInstalled" 1
+SectionEnd
+!endif
 
 Section "Offline renderer (orvalis-render)" SectionRenderer
     SetOutPath "$INSTDIR"
@@ -223,4 +236,13 @@ Function un.RemoveShared
     ${If} $0 == 1
         Delete "$SMPROGRAMS\Orvalis.lnk"
     ${EndIf}
+!ifdef FACTORY_PRESETS_NSH
+    ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "PresetsInstalled"
+    ${If} $0 == 1
+        !insertmacro RemoveFactoryPresets
+        RMDir "${FACTORY_PRESETS}"
+        RMDir "$APPDATA\VST3 Presets\Hollowmere"
+        RMDir "$APPDATA\VST3 Presets"
+    ${EndIf}
+!endif
 FunctionEnd

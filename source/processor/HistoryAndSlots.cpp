@@ -201,7 +201,7 @@ void VornelProcessor::redo()
 void VornelProcessor::GestureRecorder::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int)
 {
     // The panel's gestures come on the message thread; a host's from wherever it runs.
-    if (owner.applyingStep || ! juce::MessageManager::existsAndIsCurrentThread())
+    if (! juce::MessageManager::existsAndIsCurrentThread() || owner.applyingStep)
         return;
     if (held++ == 0)
         before = owner.currentSettings();
@@ -209,7 +209,7 @@ void VornelProcessor::GestureRecorder::audioProcessorParameterChangeGestureBegin
 
 void VornelProcessor::GestureRecorder::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
 {
-    if (owner.applyingStep || held == 0 || ! juce::MessageManager::existsAndIsCurrentThread())
+    if (! juce::MessageManager::existsAndIsCurrentThread() || owner.applyingStep || held == 0)
         return;
     if (--held == 0)
     {

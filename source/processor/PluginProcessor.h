@@ -206,7 +206,7 @@ private:
     void asOneStep (const juce::String& name, Change&& change);
 
     //==============================================================================
-    int currentProgram = 0;
+    std::atomic<int> currentProgram { 0 }; // a host may save the state on a thread of its own
     // A host may save or restore the state on a thread of its own while the panel steps.
     juce::CriticalSection stepsLock;
     int slot = 0;

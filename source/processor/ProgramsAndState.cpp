@@ -135,7 +135,7 @@ void VornelProcessor::getStateInformation (juce::MemoryBlock& destData)
 juce::ValueTree VornelProcessor::soundTree()
 {
     auto state = parameterState.copyState();
-    state.setProperty ("program", currentProgram, nullptr);
+    state.setProperty ("program", currentProgram.load(), nullptr);
     if (cleanColour.load())
         state.setProperty ("cleanColour", 1, nullptr);
     return state;

@@ -109,9 +109,17 @@ void sortByName (std::vector<Entry>& entries)
     // The framework's stream does not report a short write, which is how a disk fills up.
     if (temporary.getFile().getSize() != (juce::int64) bytes.getSize())
         return "the preset could not be written whole (is the disk full?)";
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return "the preset could not be moved into place";
-    return {};
+    // One rename over the preset, as the system makes it: the framework's replace deletes the
+    // target first on some systems, and leaves files of its own beside it on others.
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        std::error_code error;
+        std::filesystem::rename (pathOf (temporary.getFile()), pathOf (target), error);
+        if (! error)
+            return {};
+        juce::Thread::sleep (20); // Windows refuses while another instance has the file open
+    }
+    return "the preset could not be moved into place";
 }
 } // namespace
 

@@ -112,7 +112,9 @@ elseif phase == "play" then
     report("presets %s %d", trackName(index, case), listed)
 
     assert(plugin:load_preset(plugin:preset_by_label(case.program)), "could not load " .. case.program)
-    sleep(0.3)
+    -- The program reaches the plug-in a while later; an edit made before it lands is overwritten
+    -- (seen once in several runs with 0.3 s on a loaded machine).
+    sleep(1.0)
 
     if case.format == "VST3" then
       for _, edit in ipairs(case.edits) do

@@ -6,7 +6,10 @@
 
 #include "editor/PanelZoom.h"
 #include "editor/PluginEditor.h"
+#include "processor/FactoryPrograms.h"
 #include "processor/PluginProcessor.h"
+#include "processor/PresetFile.h"
+#include "processor/UserPresets.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -151,6 +154,11 @@ TEST_F (WindowsRenderer, RendersWhatLinuxRenders)
         ".wav");
     expectTheSameSound ({ "--program", "Tape Room", "--clean-colour", "--bits", "24", "@in.wav" }, ".wav");
     expectTheSameSound ({ "--state", "@edited.state", "@in.wav" }, ".aiff");
+    // A preset saved on Linux, named in another script, is the same sound on Windows.
+    const auto preset =
+        orvalis::presets::write (edited, juce::CharPointer_UTF8 ("\xe5\xa4\x9c\xe3\x81\xae\xe6\xb3\xa2 / Night"));
+    ASSERT_TRUE (folder.getChildFile ("edited.vstpreset").replaceWithData (preset.getData(), preset.getSize()));
+    expectTheSameSound ({ "--state", "@edited.vstpreset", "@in.wav" }, ".wav");
     expectTheSameSound ({ "--program", "Bass Sweeper", "--mono-out", "@mono.wav" }, ".wav");
 }
 
@@ -615,17 +623,24 @@ struct Installed
 {
     juce::String path, inZip;
 };
-const std::vector<Installed> installedFiles {
-    { vst3Bundle + "\\Contents\\x86_64-win\\Orvalis.vst3", "Orvalis.vst3/Contents/x86_64-win/Orvalis.vst3" },
-    { vst3Bundle + "\\Contents\\Resources\\Syncopate-LICENSE.txt",
-      "Orvalis.vst3/Contents/Resources/Syncopate-LICENSE.txt" },
-    { programFolder + "\\Orvalis.exe", "Orvalis.exe" },
-    { programFolder + "\\orvalis-render.exe", "orvalis-render.exe" },
-    { programFolder + "\\GPL-3.txt", "GPL-3.txt" },
-    { programFolder + "\\Syncopate-LICENSE.txt", "Syncopate-LICENSE.txt" },
-    { programFolder + "\\Uninstall Orvalis.exe", {} },
-    { "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Orvalis.lnk", {} },
-};
+const juce::String factoryPresets = "C:\\ProgramData\\VST3 Presets\\Hollowmere\\Orvalis";
+const std::vector<Installed> installedFiles = [] {
+    std::vector<Installed> files {
+        { vst3Bundle + "\\Contents\\x86_64-win\\Orvalis.vst3", "Orvalis.vst3/Contents/x86_64-win/Orvalis.vst3" },
+        { vst3Bundle + "\\Contents\\Resources\\Syncopate-LICENSE.txt",
+          "Orvalis.vst3/Contents/Resources/Syncopate-LICENSE.txt" },
+        { programFolder + "\\Orvalis.exe", "Orvalis.exe" },
+        { programFolder + "\\orvalis-render.exe", "orvalis-render.exe" },
+        { programFolder + "\\GPL-3.txt", "GPL-3.txt" },
+        { programFolder + "\\Syncopate-LICENSE.txt", "Syncopate-LICENSE.txt" },
+        { programFolder + "\\Uninstall Orvalis.exe", {} },
+        { "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Orvalis.lnk", {} },
+    };
+    // The factory programs as preset files, for hosts that browse the shared preset folder.
+    for (const auto& program : orvalis::kPrograms)
+        files.push_back ({ factoryPresets + "\\" + orvalis::presets::fileNameFor (program.name), {} });
+    return files;
+}();
 
 /** Ends a Windows program the test started, however the test ends. */
 struct EndOnExit
@@ -762,7 +777,20 @@ TEST_F (WindowsInstaller, InstallsUpgradesAndTakesAwayExactlyWhatItInstalled)
             .exitCode,
         0);
     EXPECT_GT (scratch.getSize(), 48000 * 8 * 2 * 4);
+
+    // An installed factory preset file is its program, as the Windows renderer reads it.
+    const juce::File fromFile = juce::File::createTempFile ("from-preset.wav");
+    EXPECT_EQ (wine ({ programFolder + "\\orvalis-render.exe", "--quiet", "--demo", "--program", "Liquid Resonance",
+                       forWine (scratch.getFullPathName()) })
+                   .exitCode,
+               0);
+    EXPECT_EQ (wine ({ programFolder + "\\orvalis-render.exe", "--quiet", "--demo", "--state",
+                       factoryPresets + "\\Liquid Resonance.vstpreset", forWine (fromFile.getFullPathName()) })
+                   .exitCode,
+               0);
+    EXPECT_TRUE (fromFile.existsAsFile() && fromFile.hasIdenticalContentTo (scratch));
     scratch.deleteFile();
+    fromFile.deleteFile();
 
     // An upgrade over the same version replaces the files and keeps one entry in Add/Remove Programs.
     ASSERT_EQ (install().exitCode, 0);
@@ -773,6 +801,12 @@ TEST_F (WindowsInstaller, InstallsUpgradesAndTakesAwayExactlyWhatItInstalled)
     const auto notes = onDriveC (programFolder + "\\my notes.txt");
     ASSERT_TRUE (preset.replaceWithText ("a user's preset"));
     ASSERT_TRUE (notes.replaceWithText ("a user's notes"));
+    // A preset in the user's own folder, which no uninstaller touches.
+    const auto userPresets = roamingAppData().getParentDirectory().getParentDirectory().getChildFile (
+        "Documents/VST3 Presets/Hollowmere/Orvalis");
+    const auto mine = userPresets.getChildFile ("Mine.vstpreset");
+    ASSERT_TRUE (userPresets.createDirectory());
+    ASSERT_TRUE (mine.replaceWithText ("a user's own preset"));
 
     const auto uninstallStarted = juce::Time::getMillisecondCounterHiRes();
     uninstall (programFolder);
@@ -781,8 +815,14 @@ TEST_F (WindowsInstaller, InstallsUpgradesAndTakesAwayExactlyWhatItInstalled)
     for (const auto& file : installedFiles)
         EXPECT_FALSE (onDriveC (file.path).exists()) << file.path;
     EXPECT_FALSE (onDriveC (vst3Bundle + "\\Contents").exists());
+    EXPECT_FALSE (onDriveC (factoryPresets).exists());
     EXPECT_EQ (preset.loadFileAsString(), "a user's preset");
     EXPECT_EQ (notes.loadFileAsString(), "a user's notes");
+    EXPECT_EQ (mine.loadFileAsString(), "a user's own preset");
+    // One by one, never recursively: Wine may link Documents to this system's own.
+    for (auto f :
+         { mine, userPresets, userPresets.getParentDirectory(), userPresets.getParentDirectory().getParentDirectory() })
+        f.deleteFile();
 
     preset.deleteFile();
     notes.getParentDirectory().deleteRecursively();
