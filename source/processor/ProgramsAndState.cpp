@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -265,9 +267,9 @@ bool VornelProcessor::restoreState (const void* data, int sizeInBytes)
         }
     }
 
-    parameterState.replaceState (restored);
-
-    // Announce every restored value to the host again, clamped by the parameter's own range.
+    // The values to announce, read before the tree is handed over: from then on a host's save
+    // on another thread may write into it.
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> announced;
     for (auto* parameter : getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
@@ -281,8 +283,14 @@ bool VornelProcessor::restoreState (const void* data, int sizeInBytes)
         auto value = (float) element.getProperty ("value");
         if (std::isnan (value))
             value = 0.0f; // text that is not a number
-        ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
+        announced.emplace_back (ranged, value);
     }
+
+    parameterState.replaceState (restored);
+
+    // Announce every restored value to the host again, clamped by the parameter's own range.
+    for (const auto& [ranged, value] : announced)
+        ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
 
     const int active = compare.isValid() && (int) compare.getProperty ("active", 0) == 1 ? 1 : 0;
     std::optional<SettingsHistory::Settings> inactive;
