@@ -237,3 +237,44 @@ TEST_F (PresetPanel, TheKeysUndoAndRedoAndAPresetSavedElsewhereShowsUp)
         editor->timerCallback();
     EXPECT_EQ (editor->programBox.getNumItems(), 31);
 }
+
+TEST_F (PresetPanel, TheCompareButtonsSwitchAndCopyTheSlots)
+{
+    open();
+    EXPECT_TRUE (editor->slotA.getToggleState());
+    EXPECT_FALSE (editor->slotB.getToggleState());
+    for (auto* button : { &editor->slotA, &editor->slotB, &editor->copySlot })
+    {
+        EXPECT_TRUE (button->isVisible());
+        EXPECT_EQ (button->getParentComponent(), &editor->panel);
+        // Clear of every other control on the panel.
+        for (auto* other : editor->panel.getChildren())
+        {
+            if (other != button && other != &editor->dialog && other->isVisible())
+            {
+                EXPECT_FALSE (button->getBounds().intersects (other->getBounds())) << button->getButtonText();
+            }
+        }
+    }
+
+    turn (processor, "mix", 0.2f);
+    const auto a = allPlainValues (processor);
+    editor->slotA.onClick(); // the slot in use: nothing happens
+    EXPECT_EQ (processor.activeSlot(), 0);
+    editor->slotB.onClick();
+    EXPECT_EQ (processor.activeSlot(), 1);
+    EXPECT_TRUE (editor->slotB.getToggleState());
+    turn (processor, "mix", 0.9f);
+    editor->slotA.onClick();
+    EXPECT_EQ (allPlainValues (processor), a);
+
+    // Copy A into B, then B is A.
+    editor->copySlot.onClick();
+    editor->slotB.onClick();
+    EXPECT_EQ (allPlainValues (processor), a);
+
+    // A switch made elsewhere (an undo) shows at the next tick.
+    processor.undo();
+    editor->timerCallback();
+    EXPECT_EQ (editor->slotA.getToggleState(), processor.activeSlot() == 0);
+}

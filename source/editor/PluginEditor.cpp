@@ -63,6 +63,28 @@ VornelEditor::VornelEditor (VornelProcessor& p)
     programBox.onChange = [this] { choose (programBox.getSelectedId()); };
     panel.addAndMakeVisible (programBox);
 
+    for (auto* button : { &slotA, &slotB, &copySlot })
+    {
+        // The readout's colours: dark, lit red, the slot in use in the panel's blue.
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (0xFF10183A));
+        button->setColour (juce::TextButton::buttonOnColourId, Deck::blue);
+        button->setColour (juce::TextButton::textColourOffId, juce::Colour (0xFFFF4A36));
+        button->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+        panel.addAndMakeVisible (*button);
+    }
+    slotA.onClick = [this] {
+        if (processorRef.activeSlot() != 0)
+            processorRef.switchSlot();
+        showCurrent();
+    };
+    slotB.onClick = [this] {
+        if (processorRef.activeSlot() != 1)
+            processorRef.switchSlot();
+        showCurrent();
+    };
+    copySlot.onClick = [this] { processorRef.copyToOtherSlot(); };
+    showSlot();
+
     prevButton.onClick = [this] { stepProgram (-1); };
     nextButton.onClick = [this] { stepProgram (+1); };
     panel.addAndMakeVisible (prevButton);
@@ -215,6 +237,15 @@ void VornelEditor::showCurrent()
     if (programBox.getSelectedId() != currentId())
         programBox.setSelectedId (currentId(), juce::dontSendNotification);
     programBox.repaint();
+    showSlot();
+}
+
+void VornelEditor::showSlot()
+{
+    const bool onA = processorRef.activeSlot() == 0;
+    slotA.setToggleState (onA, juce::dontSendNotification);
+    slotB.setToggleState (! onA, juce::dontSendNotification);
+    copySlot.setTooltip (onA ? "Copy A to B" : "Copy B to A");
 }
 
 void VornelEditor::choose (int id)
@@ -356,6 +387,9 @@ void VornelEditor::placeControls()
     place (outputKnob.slider, 520, 688, 74, 74);
     place (programBox, 760, 688, 230, 36);
     place (prevButton, 622, 688, 38, 36);
+    place (slotA, 626, 58, 40, 30);
+    place (slotB, 670, 58, 40, 30);
+    place (copySlot, 742, 58, 88, 30);
     place (nextButton, 898, 688, 38, 36);
 }
 
@@ -538,6 +572,6 @@ void VornelEditor::timerCallback()
             refreshPresets();
     }
 
-    if (programBox.getSelectedId() != currentId())
+    if (programBox.getSelectedId() != currentId() || slotA.getToggleState() != (processorRef.activeSlot() == 0))
         showCurrent();
 }

@@ -114,6 +114,10 @@ public:
 
     Led lampA, lampB;
     juce::ComboBox programBox;
+    /** The A/B compare: the slot in use lit, a click on the other switches; copy puts the one
+        in use into the other.
+    */
+    juce::TextButton slotA { "A" }, slotB { "B" }, copySlot { "COPY" };
     StepButton prevButton { false };
     StepButton nextButton { true };
 
@@ -138,6 +142,7 @@ private:
     [[nodiscard]] std::optional<orvalis::presets::Entry> currentPreset() const;
     void savePresetAs (const juce::String& name);
     void showCurrent();
+    void showSlot();
 
     /** The rate knob's text: the tempo division that plays when synced, else Hz. */
     std::function<juce::String (double)> rateText (char letter, Knob& knob);
