@@ -19,12 +19,15 @@ endif()
 set(ORVALIS_WINDOWS_FACTORY_PRESETS "" CACHE PATH "The factory preset files the installer installs")
 set(_presets)
 set(_presets_nsh)
+set(_presets_stamp)
 if(ORVALIS_WINDOWS_FACTORY_PRESETS)
     set(_presets_nsh "${CMAKE_BINARY_DIR}/factory-presets.nsh")
+    # The preset tool's stamp beside the folder: new whenever it wrote the files again.
+    set(_presets_stamp "${ORVALIS_WINDOWS_FACTORY_PRESETS}/../presets.stamp")
     add_custom_command(OUTPUT "${_presets_nsh}"
         COMMAND ${CMAKE_COMMAND} "-DPRESETS=${ORVALIS_WINDOWS_FACTORY_PRESETS}" "-DOUTPUT=${_presets_nsh}"
             -P "${PROJECT_SOURCE_DIR}/cmake/FactoryPresetsNsis.cmake"
-        DEPENDS "${PROJECT_SOURCE_DIR}/cmake/FactoryPresetsNsis.cmake" "${ORVALIS_WINDOWS_FACTORY_PRESETS}/../presets.stamp"
+        DEPENDS "${PROJECT_SOURCE_DIR}/cmake/FactoryPresetsNsis.cmake" "${_presets_stamp}"
         VERBATIM)
     set(_presets "-DFACTORY_PRESETS_NSH=${_presets_nsh}")
 endif()
@@ -37,13 +40,18 @@ function(orvalis_add_installer output version)
             "-DAPP=$<TARGET_FILE:Orvalis_Standalone>" "-DRENDERER=$<TARGET_FILE:orvalis-render>" ${_icon} ${_presets}
             "${_nsi}"
         DEPENDS ${_programs} "${_nsi}" "${ORVALIS_GPL_TEXT}" "${ORVALIS_FONT_DIR}/LICENSE" ${ORVALIS_WINDOWS_ICO}
-            ${_presets_nsh}
+            ${_presets_nsh} ${_presets_stamp}
         VERBATIM)
 endfunction()
 orvalis_add_installer("${ORVALIS_WINDOWS_SETUP}" ${PROJECT_VERSION})
 
 # The zip holds what the installer installs, under the names it installs them by, and where each goes.
 set(_stage "${CMAKE_BINARY_DIR}/zip/${_name}")
+set(_zip_presets)
+if(ORVALIS_WINDOWS_FACTORY_PRESETS)
+    set(_zip_presets COMMAND ${CMAKE_COMMAND} -E copy_directory "${ORVALIS_WINDOWS_FACTORY_PRESETS}"
+        "${_stage}/VST3 Presets/Hollowmere/Orvalis")
+endif()
 configure_file("${PROJECT_SOURCE_DIR}/packaging/windows/README.txt" "${CMAKE_BINARY_DIR}/zip/README.txt" @ONLY
     NEWLINE_STYLE CRLF)
 add_custom_command(OUTPUT "${ORVALIS_WINDOWS_ZIP}"
@@ -57,10 +65,12 @@ add_custom_command(OUTPUT "${ORVALIS_WINDOWS_ZIP}"
     COMMAND ${CMAKE_COMMAND} -E copy "${ORVALIS_GPL_TEXT}" "${_stage}/GPL-3.txt"
     COMMAND ${CMAKE_COMMAND} -E copy "${ORVALIS_FONT_DIR}/LICENSE" "${_stage}/Syncopate-LICENSE.txt"
     COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_BINARY_DIR}/zip/README.txt" "${_stage}/README.txt"
+    ${_zip_presets}
     COMMAND ${CMAKE_COMMAND} -E rm -f "${ORVALIS_WINDOWS_ZIP}"
     COMMAND ${CMAKE_COMMAND} -E tar cf "${ORVALIS_WINDOWS_ZIP}" --format=zip "${_name}"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/zip"
     DEPENDS ${_programs} "${ORVALIS_GPL_TEXT}" "${ORVALIS_FONT_DIR}/LICENSE" "${CMAKE_BINARY_DIR}/zip/README.txt"
+        ${_presets_stamp}
     VERBATIM)
 
 add_custom_target(orvalis_windows_packages DEPENDS "${ORVALIS_WINDOWS_SETUP}" "${ORVALIS_WINDOWS_ZIP}")
@@ -80,3 +90,5 @@ unset(_stage)
 unset(_icon)
 unset(_presets)
 unset(_presets_nsh)
+unset(_zip_presets)
+unset(_presets_stamp)

@@ -120,6 +120,15 @@ TEST_F (PresetPanel, SavingAsksForANameOnThePanelAndBeforeReplacingOne)
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (processor.presetName(), "Wet/Dry: CON?");
     EXPECT_EQ (editor->programBox.getSelectedId(), VornelEditor::firstPresetId);
+    {
+        // Another instance loads the same sound from it, and knows it by the name as typed.
+        VornelProcessor other;
+        juce::String why;
+        ASSERT_TRUE (other.loadPreset (file, why)) << why;
+        EXPECT_EQ (allPlainValues (other), allPlainValues (processor));
+        EXPECT_EQ (other.getCurrentProgram(), 8);
+        EXPECT_EQ (other.presetName(), "Wet/Dry: CON?");
+    }
 
     // The same name again: asked first, and only a yes replaces it.
     turn (processor, "mix", 0.2f);

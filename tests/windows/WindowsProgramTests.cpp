@@ -638,7 +638,8 @@ const std::vector<Installed> installedFiles = [] {
     };
     // The factory programs as preset files, for hosts that browse the shared preset folder.
     for (const auto& program : orvalis::kPrograms)
-        files.push_back ({ factoryPresets + "\\" + orvalis::presets::fileNameFor (program.name), {} });
+        files.push_back ({ factoryPresets + "\\" + orvalis::presets::fileNameFor (program.name),
+                           "VST3 Presets/Hollowmere/Orvalis/" + orvalis::presets::fileNameFor (program.name) });
     return files;
 }();
 
