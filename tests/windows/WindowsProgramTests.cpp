@@ -162,6 +162,30 @@ TEST_F (WindowsRenderer, RendersWhatLinuxRenders)
     expectTheSameSound ({ "--program", "Bass Sweeper", "--mono-out", "@mono.wav" }, ".wav");
 }
 
+TEST_F (WindowsRenderer, PresetsWrittenOnWindowsLoadHereAsTheProgramsTheyHold)
+{
+    // The factory programs, written as preset files by the Windows build of the preset tool.
+    const auto written = folder.getChildFile ("from-windows");
+    const auto made = wine ({ ORVALIS_WINDOWS_PRESET_TOOL, forWine (written.getFullPathName()) });
+    ASSERT_EQ (made.exitCode, 0) << made.output;
+
+    for (int i = 0; i < VornelProcessor::numPrograms; ++i)
+    {
+        const auto file = written.getChildFile (orvalis::presets::fileNameFor (orvalis::kPrograms[(size_t) i].name));
+        SCOPED_TRACE (file.getFileName());
+        juce::String why;
+        const auto state = orvalis::presets::load (file, why);
+        ASSERT_TRUE (state.has_value()) << why;
+
+        VornelProcessor loaded, expected;
+        ASSERT_TRUE (loaded.restoreState (state->getData(), (int) state->getSize()));
+        expected.setCurrentProgram (i);
+        EXPECT_EQ (loaded.getCurrentProgram(), i);
+        for (int p = 0; p < expected.getParameters().size(); ++p)
+            EXPECT_NEAR (loaded.getParameters()[p]->getValue(), expected.getParameters()[p]->getValue(), 1e-6f) << p;
+    }
+}
+
 TEST_F (WindowsRenderer, RefusesWhatLinuxRefusesWithTheSameLineAndCode)
 {
     ASSERT_TRUE (folder.getChildFile ("text.txt").replaceWithText ("not audio"));
