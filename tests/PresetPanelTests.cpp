@@ -152,7 +152,7 @@ TEST_F (PresetPanel, SavingAsksForANameOnThePanelAndBeforeReplacingOne)
     const auto saved = presets::load (file, why);
     ASSERT_TRUE (saved.has_value()) << why << firstSave.toString (true, true);
     VornelProcessor check;
-    ASSERT_TRUE (check.restoreState (saved->getData(), (int) saved->getSize()));
+    ASSERT_TRUE (check.restoreState (saved->state.getData(), (int) saved->state.getSize()));
     EXPECT_FLOAT_EQ (plain (check, "mix"), 0.2f);
     EXPECT_EQ (presets::list (folder).size(), 1u);
 }

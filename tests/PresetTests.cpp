@@ -240,7 +240,8 @@ TEST_F (PresetFolder, RenameAndDeleteKeepTheStateAndLeaveNoStrayFiles)
     juce::String why;
     const auto loaded = presets::load (folder.getChildFile ("New_ better.vstpreset"), why);
     ASSERT_TRUE (loaded.has_value()) << why;
-    EXPECT_EQ (*loaded, state);
+    EXPECT_EQ (loaded->state, state);
+    EXPECT_EQ (loaded->name, "New: better");
     EXPECT_EQ (namesListed(), "New: better");
 
     // Only the case changed: the same file on a system that ignores case.
@@ -299,7 +300,7 @@ TEST_F (PresetFolder, ABadPresetFileSaysWhyAndChangesNothing)
         if (c.refusedAsAState)
         {
             ASSERT_TRUE (state.has_value()) << c.file.getFileName();
-            EXPECT_FALSE (processor.restoreState (state->getData(), (int) state->getSize()));
+            EXPECT_FALSE (processor.restoreState (state->state.getData(), (int) state->state.getSize()));
         }
         else
         {
@@ -399,9 +400,9 @@ TEST_F (PresetFolder, TwoInstancesSavingOneNameAtOnceLeaveOneWholeFile)
             ++reads;
 #if JUCE_WINDOWS
             // Windows may keep a reader out while the file is replaced; what it reads is whole.
-            if (state.has_value() && *state != states[0] && *state != states[1])
+            if (state.has_value() && state->state != states[0] && state->state != states[1])
 #else
-            if (! state.has_value() || (*state != states[0] && *state != states[1]))
+            if (! state.has_value() || (state->state != states[0] && state->state != states[1]))
 #endif
                 ++partial;
         }

@@ -218,15 +218,15 @@ void VornelEditor::refreshPresets()
 
 std::optional<orvalis::presets::Entry> VornelEditor::currentPreset() const
 {
-    const auto name = processorRef.presetName();
-    return name.isEmpty() ? std::nullopt : orvalis::presets::find (userPresets, name);
+    const auto id = currentId();
+    return id >= firstPresetId ? std::optional (userPresets[(size_t) (id - firstPresetId)]) : std::nullopt;
 }
 
 int VornelEditor::currentId() const
 {
-    if (const auto preset = currentPreset())
+    if (const auto name = processorRef.presetName().trim(); name.isNotEmpty())
         for (size_t i = 0; i < userPresets.size(); ++i)
-            if (userPresets[i].file == preset->file)
+            if (userPresets[i].name.trim().equalsIgnoreCase (name))
                 return firstPresetId + (int) i;
     const auto program = processorRef.getCurrentProgram();
     return program >= 0 && program < processorRef.getNumPrograms() ? program + 1 : 0;
@@ -350,13 +350,21 @@ bool VornelEditor::keyPressed (const juce::KeyPress& key)
 #endif
     };
     if (key == juce::KeyPress ('z', command, 0))
-        processorRef.undo();
+        stepThroughHistory (true);
     else if (std::find (redoKeys.begin(), redoKeys.end(), key) != redoKeys.end())
-        processorRef.redo();
+        stepThroughHistory (false);
     else
         return false;
-    showCurrent();
     return true;
+}
+
+void VornelEditor::stepThroughHistory (bool back)
+{
+    if (back)
+        processorRef.undo();
+    else
+        processorRef.redo();
+    showCurrent();
 }
 
 //==============================================================================
@@ -446,16 +454,11 @@ juce::PopupMenu VornelEditor::panelMenu()
 
     const auto undoName = processorRef.undoName(), redoName = processorRef.redoName();
     juce::PopupMenu::Item undo (undoName.isEmpty() ? "Undo" : "Undo " + undoName);
-    undo.setEnabled (processorRef.canUndo()).setAction (later ([] (VornelEditor& e) {
-        e.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
-    }));
+    undo.setEnabled (processorRef.canUndo()).setAction (later ([] (VornelEditor& e) { e.stepThroughHistory (true); }));
     undo.shortcutKeyDescription = "Ctrl+Z";
     menu.addItem (undo);
     juce::PopupMenu::Item redo (redoName.isEmpty() ? "Redo" : "Redo " + redoName);
-    redo.setEnabled (processorRef.canRedo()).setAction (later ([] (VornelEditor& e) {
-        e.processorRef.redo();
-        e.showCurrent();
-    }));
+    redo.setEnabled (processorRef.canRedo()).setAction (later ([] (VornelEditor& e) { e.stepThroughHistory (false); }));
     redo.shortcutKeyDescription = "Ctrl+Shift+Z";
     menu.addItem (redo);
 

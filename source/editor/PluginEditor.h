@@ -143,6 +143,8 @@ private:
     void savePresetAs (const juce::String& name);
     void showCurrent();
     void showSlot();
+    /** An undo (back) or a redo, and the panel showing where it leads. */
+    void stepThroughHistory (bool back);
 
     /** The rate knob's text: the tempo division that plays when synced, else Hz. */
     std::function<juce::String (double)> rateText (char letter, Knob& knob);

@@ -1,21 +1,9 @@
 #include "PluginProcessor.h"
 #include "UserPresets.h"
 
+#include "dsp/SameNumber.h"
+
 #include <juce_events/juce_events.h>
-
-#include <cmath>
-
-namespace
-{
-/** A preset's name as its folder lists it: as typed, or its file's own name. */
-juce::String nameOf (const juce::File& file)
-{
-    for (const auto& entry : orvalis::presets::list (file.getParentDirectory()))
-        if (entry.file == file)
-            return entry.name;
-    return file.getFileNameWithoutExtension();
-}
-} // namespace
 
 SettingsHistory::Settings VornelProcessor::currentSettings() const
 {
@@ -84,15 +72,8 @@ void VornelProcessor::putSettings (const SettingsHistory::Settings& settings)
 
     const auto& parameters = getParameters();
     for (int i = 0; i < parameters.size() && i < (int) settings.values.size(); ++i)
-    {
-        auto* parameter = parameters[i];
-        if (std::abs (parameter->getValue() - settings.values[(size_t) i]) > 0.0f)
-        {
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (settings.values[(size_t) i]);
-            parameter->endChangeGesture();
-        }
-    }
+        if (! isSameNumber (parameters[i]->getValue(), settings.values[(size_t) i]))
+            applyNormalisedValue (*parameters[i], settings.values[(size_t) i]);
 
     setPresetName (settings.preset);
     if (settings.program != currentProgram)
@@ -125,9 +106,11 @@ void VornelProcessor::selectProgram (int index)
 
 bool VornelProcessor::loadPreset (const juce::File& file, juce::String& why)
 {
-    const auto state = orvalis::presets::load (file, why);
-    if (! state.has_value())
+    const auto contents = orvalis::presets::load (file, why);
+    if (! contents.has_value())
         return false;
+    const auto& state = contents->state;
+    const auto name = contents->name.trim().isNotEmpty() ? contents->name : file.getFileNameWithoutExtension();
 
     // A preset is a sound: the panel keeps its size, and the slot not in use keeps its own.
     const auto zoom = panelZoom.load();
@@ -139,9 +122,8 @@ bool VornelProcessor::loadPreset (const juce::File& file, juce::String& why)
         keptOther = otherSlot;
     }
     bool restored = false;
-    const auto name = nameOf (file);
     asOneStep ("Preset " + name, [&] {
-        restored = restoreState (state->getData(), (int) juce::jmin (state->getSize(), (size_t) INT32_MAX));
+        restored = restoreState (state.getData(), (int) juce::jmin (state.getSize(), (size_t) INT32_MAX));
         panelZoom = zoom;
         const juce::ScopedLock lock (stepsLock);
         slot = keptSlot;
@@ -176,23 +158,16 @@ void VornelProcessor::copyToOtherSlot()
     otherSlot = std::move (copy);
 }
 
-void VornelProcessor::undo()
-{
-    std::optional<SettingsHistory::Settings> settings;
-    {
-        const juce::ScopedLock lock (stepsLock);
-        settings = steps.undo();
-    }
-    if (settings.has_value())
-        putSettings (*settings);
-}
+void VornelProcessor::undo() { putFromHistory (&SettingsHistory::undo); }
 
-void VornelProcessor::redo()
+void VornelProcessor::redo() { putFromHistory (&SettingsHistory::redo); }
+
+void VornelProcessor::putFromHistory (std::optional<SettingsHistory::Settings> (SettingsHistory::*step)())
 {
     std::optional<SettingsHistory::Settings> settings;
     {
         const juce::ScopedLock lock (stepsLock);
-        settings = steps.redo();
+        settings = (steps.*step)();
     }
     if (settings.has_value())
         putSettings (*settings);

@@ -178,6 +178,7 @@ private:
     void publish (const BlockMeters& meters, bool aOn, bool bOn) noexcept;
     void applyProgramValue (const juce::String& parameterID, float plainValue);
     void applyNormalisedValue (const juce::String& parameterID, float normalisedValue);
+    static void applyNormalisedValue (juce::AudioProcessorParameter& parameter, float normalisedValue);
 
     /** Records a gesture on a control, from its press to its release, as one step. */
     struct GestureRecorder : juce::AudioProcessorListener
@@ -201,6 +202,8 @@ private:
 
     /** Puts settings in place, as the panel would, without recording them. */
     void putSettings (const SettingsHistory::Settings& settings);
+    /** Puts in place what an undo or a redo of the history gives, if anything. */
+    void putFromHistory (std::optional<SettingsHistory::Settings> (SettingsHistory::*step)());
     /** Runs a change as one step of the history, named for the menu. */
     template <typename Change>
     void asOneStep (const juce::String& name, Change&& change);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,17 +84,43 @@ void VornelProcessor::applyProgramValue (const juce::String& parameterID, float 
 
 void VornelProcessor::applyNormalisedValue (const juce::String& parameterID, float normalisedValue)
 {
-    auto* parameter = parameterState.getParameter (parameterID);
-    if (parameter == nullptr)
-        return;
+    if (auto* parameter = parameterState.getParameter (parameterID))
+        applyNormalisedValue (*parameter, normalisedValue);
+}
 
+void VornelProcessor::applyNormalisedValue (juce::AudioProcessorParameter& parameter, float normalisedValue)
+{
     // One gesture per value, as a user turning each control would make.
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (normalisedValue);
-    parameter->endChangeGesture();
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalisedValue);
+    parameter.endChangeGesture();
 }
 
 //==============================================================================
+namespace
+{
+/** A parameter's plain value as a state saves it. */
+juce::ValueTree paramElement (const juce::RangedAudioParameter& parameter, float normalisedValue)
+{
+    juce::ValueTree element ("PARAM");
+    element.setProperty ("id", parameter.getParameterID(), nullptr);
+    element.setProperty ("value", parameter.convertFrom0to1 (normalisedValue), nullptr);
+    return element;
+}
+
+/** The plain value a saved tree holds for a parameter, if it holds one; text that is not a
+    number reads as 0.
+*/
+std::optional<float> savedPlainValue (const juce::ValueTree& saved, const juce::RangedAudioParameter& parameter)
+{
+    const auto element = saved.getChildWithProperty ("id", parameter.getParameterID());
+    if (! element.isValid() || ! element.hasProperty ("value"))
+        return std::nullopt;
+    const auto value = (float) element.getProperty ("value");
+    return std::isnan (value) ? 0.0f : value;
+}
+} // namespace
+
 void VornelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = soundTree();
@@ -119,12 +146,7 @@ void VornelProcessor::getStateInformation (juce::MemoryBlock& destData)
         const auto& parameters = getParameters();
         for (int i = 0; i < parameters.size() && i < (int) inactive->values.size(); ++i)
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]))
-            {
-                juce::ValueTree element ("PARAM");
-                element.setProperty ("id", ranged->getParameterID(), nullptr);
-                element.setProperty ("value", ranged->convertFrom0to1 (inactive->values[(size_t) i]), nullptr);
-                other.appendChild (element, nullptr);
-            }
+                other.appendChild (paramElement (*ranged, inactive->values[(size_t) i]), nullptr);
         compare.appendChild (other, nullptr);
         state.appendChild (compare, nullptr);
     }
@@ -215,14 +237,8 @@ SettingsHistory::Settings slotFrom (const juce::ValueTree& saved, const juce::Au
     {
         float value = parameter->getValue();
         if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
-        {
-            const auto element = saved.getChildWithProperty ("id", ranged->getParameterID());
-            if (element.isValid() && element.hasProperty ("value"))
-            {
-                const auto plain = (float) element.getProperty ("value");
-                value = std::isnan (plain) ? 0.0f : ranged->convertTo0to1 (plain);
-            }
-        }
+            if (const auto plain = savedPlainValue (saved, *ranged))
+                value = ranged->convertTo0to1 (*plain);
         settings.values.push_back (juce::jlimit (0.0f, 1.0f, value));
     }
     return settings;
@@ -259,11 +275,7 @@ bool VornelProcessor::restoreState (const void* data, int sizeInBytes)
         {
             if (restored.getChildWithProperty ("id", ranged->getParameterID()).isValid())
                 continue;
-
-            juce::ValueTree element ("PARAM");
-            element.setProperty ("id", ranged->getParameterID(), nullptr);
-            element.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
-            restored.appendChild (element, nullptr);
+            restored.appendChild (paramElement (*ranged, ranged->getValue()), nullptr);
         }
     }
 
@@ -271,20 +283,9 @@ bool VornelProcessor::restoreState (const void* data, int sizeInBytes)
     // on another thread may write into it.
     std::vector<std::pair<juce::RangedAudioParameter*, float>> announced;
     for (auto* parameter : getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr)
-            continue;
-
-        const auto element = restored.getChildWithProperty ("id", ranged->getParameterID());
-        if (! element.isValid() || ! element.hasProperty ("value"))
-            continue;
-
-        auto value = (float) element.getProperty ("value");
-        if (std::isnan (value))
-            value = 0.0f; // text that is not a number
-        announced.emplace_back (ranged, value);
-    }
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (const auto value = savedPlainValue (restored, *ranged))
+                announced.emplace_back (ranged, *value);
 
     parameterState.replaceState (restored);
 

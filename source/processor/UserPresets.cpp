@@ -67,11 +67,14 @@ juce::String whyNotAPlainFile (const juce::File& file)
     stop at the size of whatever file the path names by then, which another instance's save may
     just have put in its place.
 */
-[[nodiscard]] bool readWhole (const juce::File& file, juce::MemoryBlock& bytes)
+[[nodiscard]] std::optional<juce::MemoryBlock> readWhole (const juce::File& file, juce::String& why)
 {
     juce::FileInputStream in (file);
     if (! in.openedOk())
-        return false;
+    {
+        why = "the file cannot be opened";
+        return std::nullopt;
+    }
 
     juce::MemoryOutputStream out;
     char buffer[16384];
@@ -79,10 +82,12 @@ juce::String whyNotAPlainFile (const juce::File& file)
     {
         out.write (buffer, (size_t) got);
         if ((juce::int64) out.getDataSize() > largestPresetFile)
-            return false;
+        {
+            why = "too large to be a preset";
+            return std::nullopt;
+        }
     }
-    bytes = out.getMemoryBlock();
-    return true;
+    return out.getMemoryBlock();
 }
 
 void sortByName (std::vector<Entry>& entries)
@@ -179,14 +184,7 @@ std::vector<Entry> list (const juce::File& folder)
             continue;
 
         juce::String why;
-        const auto contents = whyNotAPlainFile (file).isEmpty() && file.getSize() <= largestPresetFile
-            ? [&file, &why]() -> std::optional<Contents> {
-            juce::MemoryBlock bytes;
-            if (! readWhole (file, bytes))
-                return std::nullopt;
-            return read (bytes, why);
-        }()
-            : std::nullopt;
+        const auto contents = load (file, why);
         const auto name = contents.has_value() ? contents->name.trim() : juce::String();
         entries.push_back ({ name.isNotEmpty() ? contents->name : file.getFileNameWithoutExtension(), file });
     }
@@ -203,31 +201,19 @@ std::optional<Entry> find (const std::vector<Entry>& entries, const juce::String
     return std::nullopt;
 }
 
-std::optional<juce::MemoryBlock> load (const juce::File& file, juce::String& why)
+std::optional<Contents> load (const juce::File& file, juce::String& why)
 {
     if (why = whyNotAPlainFile (file); why.isNotEmpty())
         return std::nullopt;
-    juce::MemoryBlock bytes;
-    if (! file.hasReadAccess() || ! juce::FileInputStream (file).openedOk())
-    {
-        why = "the file cannot be opened";
+    const auto bytes = readWhole (file, why);
+    if (! bytes.has_value())
         return std::nullopt;
-    }
-    if (! readWhole (file, bytes))
-    {
-        why = "too large to be a preset";
-        return std::nullopt;
-    }
-    if (bytes.isEmpty())
+    if (bytes->isEmpty())
     {
         why = "the file is empty";
         return std::nullopt;
     }
-
-    auto contents = read (bytes, why);
-    if (! contents.has_value())
-        return std::nullopt;
-    return std::move (contents->state);
+    return read (*bytes, why);
 }
 
 juce::String save (const juce::File& folder, const juce::String& name, const juce::MemoryBlock& state)
@@ -245,13 +231,13 @@ juce::String rename (const juce::File& file, const juce::String& newName)
         return "a preset needs a name";
 
     juce::String why;
-    const auto state = load (file, why);
-    if (! state.has_value())
+    const auto contents = load (file, why);
+    if (! contents.has_value())
         return why;
 
     // Written whole under the new name first, so a failure keeps the old file.
     const auto target = file.getSiblingFile (fileNameFor (newName));
-    if (why = writeAside (target, write (*state, newName)); why.isNotEmpty())
+    if (why = writeAside (target, write (contents->state, newName)); why.isNotEmpty())
         return why;
     if (target != file && ! file.deleteFile())
         return "the old file could not be removed";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PresetFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -38,11 +40,11 @@ struct Entry
 /** The entry of that name in the list, ignoring case, or nothing. */
 [[nodiscard]] std::optional<Entry> find (const std::vector<Entry>& entries, const juce::String& name);
 
-/** The plug-in's state block from a preset file, or nothing with `why` said in a few words:
-    missing, not a plain file, too large, cut short, damaged or another plug-in's. The block is
-    not checked as a state here.
+/** What a preset file holds (the plug-in's state block and the name as typed), or nothing with
+    `why` said in a few words: missing, not a plain file, too large, cut short, damaged or another
+    plug-in's. The block is not checked as a state here.
 */
-[[nodiscard]] std::optional<juce::MemoryBlock> load (const juce::File& file, juce::String& why);
+[[nodiscard]] std::optional<Contents> load (const juce::File& file, juce::String& why);
 
 /** Writes the state as `name` into the folder (made if missing), replacing a preset of that
     file name whole: the file is written aside and renamed into place, so a full disk, a stop or

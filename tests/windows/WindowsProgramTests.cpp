@@ -178,7 +178,7 @@ TEST_F (WindowsRenderer, PresetsWrittenOnWindowsLoadHereAsTheProgramsTheyHold)
         ASSERT_TRUE (state.has_value()) << why;
 
         VornelProcessor loaded, expected;
-        ASSERT_TRUE (loaded.restoreState (state->getData(), (int) state->getSize()));
+        ASSERT_TRUE (loaded.restoreState (state->state.getData(), (int) state->state.getSize()));
         expected.setCurrentProgram (i);
         EXPECT_EQ (loaded.getCurrentProgram(), i);
         for (int p = 0; p < expected.getParameters().size(); ++p)
