@@ -70,6 +70,7 @@ add_library(orvalis_editor STATIC
     ${PROJECT_SOURCE_DIR}/source/editor/DeckLookAndFeel.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/Indicators.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PanelArtwork.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/PanelControls.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PanelSwitches.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PluginEditor.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PresetDialog.cpp

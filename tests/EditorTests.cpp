@@ -102,7 +102,9 @@ TEST_F (EditorTest, PlacesEveryControlOnThePanel)
     {
         EXPECT_EQ (p.control->getBounds(), p.bounds) << p.bounds.toString();
         EXPECT_TRUE (p.control->isVisible()) << p.bounds.toString();
-        EXPECT_EQ (p.control->getParentComponent(), &editor->panel) << p.bounds.toString();
+        // Grouped for the keyboard in sections that lie on the panel, so they keep its coordinates.
+        ASSERT_TRUE (editor->panel.isParentOf (p.control)) << p.bounds.toString();
+        EXPECT_EQ (editor->panel.getLocalArea (p.control, p.control->getLocalBounds()), p.bounds);
     }
 
     // Only the six phasor knobs carry numbered scales.

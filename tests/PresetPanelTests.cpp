@@ -252,14 +252,19 @@ TEST_F (PresetPanel, TheCompareButtonsSwitchAndCopyTheSlots)
     open();
     EXPECT_TRUE (editor->slotA.getToggleState());
     EXPECT_FALSE (editor->slotB.getToggleState());
-    for (auto* button : { &editor->slotA, &editor->slotB, &editor->copySlot })
+    std::vector<juce::Component*> controls;
+    for (auto* section : { &editor->sectionA, &editor->sectionB, &editor->globalControls })
+        for (auto* control : section->getChildren())
+            controls.push_back (control);
+    for (juce::TextButton* button : { static_cast<juce::TextButton*> (&editor->slotA),
+                                      static_cast<juce::TextButton*> (&editor->slotB), &editor->copySlot })
     {
         EXPECT_TRUE (button->isVisible());
-        EXPECT_EQ (button->getParentComponent(), &editor->panel);
+        EXPECT_TRUE (editor->globalControls.isParentOf (button));
         // Clear of every other control on the panel.
-        for (auto* other : editor->panel.getChildren())
+        for (auto* other : controls)
         {
-            if (other != button && other != &editor->dialog && other->isVisible())
+            if (other != button && other->isVisible())
             {
                 EXPECT_FALSE (button->getBounds().intersects (other->getBounds())) << button->getButtonText();
             }

@@ -7,8 +7,10 @@
 //==============================================================================
 Led::Led()
 {
-    // Clicks fall through to the panel.
+    // Clicks fall through to the panel. It pulses with the sweep a screen reader already names,
+    // and would only chatter, so it stays out of the accessibility tree.
     setInterceptsMouseClicks (false, false);
+    setAccessible (false);
 }
 
 void Led::paint (juce::Graphics& g)
@@ -70,6 +72,34 @@ bool LevelMeter::Channel::isLit (int index) const noexcept
 
 //==============================================================================
 LevelMeter::LevelMeter() { setInterceptsMouseClicks (false, false); }
+
+juce::String LevelMeter::spokenLevels() const
+{
+    const auto said = [] (const Channel& channel) {
+        return channel.peak <= floorDb ? juce::String ("silent")
+                                       : juce::String (juce::roundToInt (channel.peak)) + " dB";
+    };
+    return "Input " + said (inChannel) + ", output " + said (outChannel);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> LevelMeter::createAccessibilityHandler()
+{
+    // Read when asked, never announced: a value that moves thirty times a second would drown speech.
+    struct Levels final : juce::AccessibilityTextValueInterface
+    {
+        explicit Levels (const LevelMeter& m)
+            : meter (m)
+        {
+        }
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override { return meter.spokenLevels(); }
+        void setValueAsString (const juce::String&) override {}
+        const LevelMeter& meter;
+    };
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::staticText, juce::AccessibilityActions(),
+        juce::AccessibilityHandler::Interfaces { std::make_unique<Levels> (*this) });
+}
 
 void LevelMeter::setLevels (float inputPeak, float outputPeak)
 {

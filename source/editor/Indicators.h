@@ -63,6 +63,10 @@ public:
     void setLevels (float inputPeak, float outputPeak);
     void paint (juce::Graphics&) override;
 
+    /** The held peaks as a screen reader says them: "Input -12 dB, output silent". */
+    [[nodiscard]] juce::String spokenLevels() const;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     Channel inChannel;
     Channel outChannel;
 };

@@ -5,16 +5,88 @@
 using Deck::dir;
 
 //==============================================================================
-ParamControl::ParamControl (juce::RangedAudioParameter& parameter)
+namespace
+{
+/** A switch reads as a check box, a list as a combo box whose entries are the parameter's own
+    texts; either answers a value typed as the host prints it.
+*/
+class ParamControlHandler final : public juce::AccessibilityHandler
+{
+public:
+    explicit ParamControlHandler (ParamControl& c)
+        : AccessibilityHandler (c,
+                                c.kind == ParamControl::Kind::toggle ? juce::AccessibilityRole::toggleButton
+                                                                     : juce::AccessibilityRole::comboBox,
+                                actionsFor (c), Interfaces { std::make_unique<Value> (c) }),
+          control (c)
+    {
+    }
+
+    juce::AccessibleState getCurrentState() const override
+    {
+        auto state = AccessibilityHandler::getCurrentState();
+        if (control.kind == ParamControl::Kind::toggle)
+            return control.choiceIndex() > 0 ? state.withCheckable().withChecked() : state.withCheckable();
+        state = state.withExpandable();
+        return control.isShowingChoices() ? state.withExpanded() : state.withCollapsed();
+    }
+
+    juce::String getHelp() const override { return control.getTooltip(); }
+
+private:
+    struct Value final : juce::AccessibilityTextValueInterface
+    {
+        explicit Value (ParamControl& c)
+            : control (c)
+        {
+        }
+
+        bool isReadOnly() const override { return false; }
+        juce::String getCurrentValueAsString() const override { return control.valueText(); }
+
+        void setValueAsString (const juce::String& text) override
+        {
+            const auto choices = control.choices();
+            for (int i = 0; i < choices.size(); ++i)
+                if (control.choiceText (i).equalsIgnoreCase (text.trim()) ||
+                    control.param.getText (control.param.convertTo0to1 (choices[i]), 0).equalsIgnoreCase (text.trim()))
+                    control.choose (i);
+        }
+
+        ParamControl& control;
+    };
+
+    static juce::AccessibilityActions actionsFor (ParamControl& c)
+    {
+        using Action = juce::AccessibilityActionType;
+        if (c.kind == ParamControl::Kind::toggle)
+        {
+            const auto flip = [&c] { c.choose (c.choiceIndex() > 0 ? 0 : 1); };
+            return juce::AccessibilityActions().addAction (Action::press, flip).addAction (Action::toggle, flip);
+        }
+        return juce::AccessibilityActions()
+            .addAction (Action::press, [&c] { c.showChoices(); })
+            .addAction (Action::showMenu, [&c] { c.showChoices(); });
+    }
+
+    ParamControl& control;
+};
+} // namespace
+
+ParamControl::ParamControl (juce::RangedAudioParameter& parameter, Kind controlKind)
     : param (parameter),
+      kind (controlKind),
       attachment (
           parameter,
           [this] (float newValue) {
               value = newValue;
               repaint();
+              if (auto* handler = getAccessibilityHandler())
+                  handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
           },
           nullptr)
 {
+    setWantsKeyboardFocus (true);
     attachment.sendInitialUpdate();
 }
 
@@ -22,12 +94,115 @@ ParamControl::~ParamControl() = default;
 
 void ParamControl::setValue (float newValue) { attachment.setValueAsCompleteGesture (newValue); }
 
+int ParamControl::choiceIndex() const
+{
+    const auto offered = choices();
+    int nearest = 0;
+    for (int i = 1; i < offered.size(); ++i)
+        if (std::abs (offered[i] - value) < std::abs (offered[nearest] - value))
+            nearest = i;
+    return nearest;
+}
+
+void ParamControl::choose (int index)
+{
+    const auto offered = choices();
+    if (offered.isEmpty())
+        return;
+    index = juce::jlimit (0, offered.size() - 1, index);
+    if (index != choiceIndex() || std::abs (offered[index] - value) > 1.0e-6f)
+        setValue (offered[index]);
+}
+
+juce::String ParamControl::choiceText (int index) const
+{
+    const auto text = param.getText (param.convertTo0to1 (choices()[index]), 0);
+    const auto unit = param.getLabel();
+    return unit.isEmpty() ? text : text + " " + unit;
+}
+
+juce::String ParamControl::valueText() const
+{
+    const auto text = param.getText (param.convertTo0to1 (value), 0);
+    const auto unit = param.getLabel();
+    return unit.isEmpty() ? text : text + " " + unit;
+}
+
+void ParamControl::showChoices()
+{
+    juce::PopupMenu menu;
+    const auto offered = choices();
+    for (int i = 0; i < offered.size(); ++i)
+        menu.addItem (i + 1, choiceText (i), true, i == choiceIndex());
+
+    choicesShowing = true;
+    menu.showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (this).withInitiallySelectedItem (choiceIndex() + 1),
+        [safe = juce::Component::SafePointer<ParamControl> (this)] (int chosen) {
+            if (safe == nullptr)
+                return;
+            safe->choicesShowing = false;
+            if (chosen > 0)
+                safe->choose (chosen - 1);
+        });
+}
+
+bool ParamControl::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    using K = juce::KeyPress;
+    const auto code = key.getKeyCode();
+    const auto at = choiceIndex();
+    const auto last = choices().size() - 1;
+    // A switch goes up to on, as a knob goes up; a list steps down the way its entries read.
+    const bool toggle = kind == Kind::toggle;
+    const auto forward = toggle ? (code == K::upKey || code == K::rightKey || code == K::pageUpKey)
+                                : (code == K::downKey || code == K::rightKey || code == K::pageDownKey);
+    const auto back = toggle ? (code == K::downKey || code == K::leftKey || code == K::pageDownKey)
+                             : (code == K::upKey || code == K::leftKey || code == K::pageUpKey);
+
+    if (code == K::spaceKey || code == K::returnKey)
+    {
+        if (toggle)
+            choose (at > 0 ? 0 : 1);
+        else
+            showChoices();
+    }
+    else if (forward)
+        choose (at + 1);
+    else if (back)
+        choose (at - 1);
+    else if (code == K::homeKey)
+        choose (0);
+    else if (code == K::endKey)
+        choose (last);
+    else
+        return false;
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> ParamControl::createAccessibilityHandler()
+{
+    return std::make_unique<ParamControlHandler> (*this);
+}
+
 //==============================================================================
 SlideSwitch::SlideSwitch (juce::RangedAudioParameter& parameter, int numPositions, juce::Colour cap)
-    : ParamControl (parameter),
+    : ParamControl (parameter,
+                    dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr ? Kind::toggle : Kind::list),
       positions (numPositions),
       capColour (cap)
 {
+}
+
+juce::Array<float> SlideSwitch::choices() const
+{
+    juce::Array<float> stops;
+    for (int i = 0; i < positions; ++i)
+        stops.add ((float) i);
+    return stops;
 }
 
 float SlideSwitch::stopOffset (int index) const
@@ -133,25 +308,9 @@ void SlideSwitch::paint (juce::Graphics& g)
 
 //==============================================================================
 Selector::Selector (juce::RangedAudioParameter& parameter, juce::Array<float> positionValues)
-    : ParamControl (parameter),
+    : ParamControl (parameter, Kind::list),
       values (std::move (positionValues))
 {
-}
-
-int Selector::currentIndex() const
-{
-    int nearest = 0;
-
-    for (int i = 1; i < values.size(); ++i)
-        if (std::abs (values[i] - value) < std::abs (values[nearest] - value))
-            nearest = i;
-
-    return nearest;
-}
-
-void Selector::select (int index)
-{
-    setValue (values.isEmpty() ? 0.0f : values[juce::jlimit (0, values.size() - 1, index)]);
 }
 
 void Selector::mouseDown (const juce::MouseEvent& e)
@@ -165,7 +324,7 @@ void Selector::mouseDown (const juce::MouseEvent& e)
     if (std::abs (e.x - middle) <= getWidth() / 5)
         return;
 
-    select (currentIndex() + (e.x > middle ? 1 : -1));
+    choose (currentIndex() + (e.x > middle ? 1 : -1));
 }
 
 void Selector::mouseDrag (const juce::MouseEvent& e)
@@ -174,7 +333,7 @@ void Selector::mouseDrag (const juce::MouseEvent& e)
     const auto target = juce::jlimit (0, juce::jmax (values.size() - 1, 0), dragStartIndex + steps);
 
     if (target != currentIndex())
-        select (target);
+        choose (target);
 }
 
 void Selector::paint (juce::Graphics& g)
@@ -241,7 +400,7 @@ void Selector::paint (juce::Graphics& g)
 
 //==============================================================================
 PowerRocker::PowerRocker (juce::RangedAudioParameter& parameter)
-    : ParamControl (parameter)
+    : ParamControl (parameter, Kind::toggle)
 {
 }
 
@@ -325,6 +484,35 @@ StepButton::StepButton (bool pointsForward)
     : forward (pointsForward)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setWantsKeyboardFocus (true);
+}
+
+bool StepButton::keyPressed (const juce::KeyPress& key)
+{
+    if ((key != juce::KeyPress::spaceKey && key != juce::KeyPress::returnKey) || onClick == nullptr)
+        return false;
+    onClick();
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> StepButton::createAccessibilityHandler()
+{
+    struct Handler final : juce::AccessibilityHandler
+    {
+        explicit Handler (StepButton& b)
+            : AccessibilityHandler (b, juce::AccessibilityRole::button,
+                                    juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
+                                                                            [&b] {
+                                                                                if (b.onClick != nullptr)
+                                                                                    b.onClick();
+                                                                            })),
+              button (b)
+        {
+        }
+        juce::String getHelp() const override { return button.getTooltip(); }
+        StepButton& button;
+    };
+    return std::make_unique<Handler> (*this);
 }
 
 void StepButton::mouseEnter (const juce::MouseEvent&) { repaint(); }

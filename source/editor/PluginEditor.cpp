@@ -22,8 +22,7 @@ constexpr float routingPosition (Routing routing) { return (float) choiceIndex (
 //==============================================================================
 VornelEditor::VornelEditor (VornelProcessor& p)
     : AudioProcessorEditor (p),
-      processorRef (p),
-      programBox (juce::String())
+      processorRef (p)
 {
     setLookAndFeel (&deckLookAndFeel);
 
@@ -37,6 +36,11 @@ VornelEditor::VornelEditor (VornelProcessor& p)
     // Replaces the attachment's text so the bubble names the division that plays.
     rateKnobA.slider.textFromValueFunction = rateText ('a', rateKnobA);
     rateKnobB.slider.textFromValueFunction = rateText ('b', rateKnobB);
+    // Synced, the keys step through the divisions the knob's travel is cut into.
+    for (const auto& [letter, knob] : { std::pair { 'a', &rateKnobA }, std::pair { 'b', &rateKnobB } })
+        knob->slider.stepsOfTravel = [this, syncID = VornelProcessor::phasorParameterID (letter, ID::Phasor::sync)] {
+            return rawValue (syncID) > 0.5f ? TempoDivision::count - 1 : 0;
+        };
 
     syncSwitchA = std::make_unique<SlideSwitch> (
         parameterFor (VornelProcessor::phasorParameterID ('a', ID::Phasor::sync)), 2, Deck::capBlue);
@@ -61,9 +65,11 @@ VornelEditor::VornelEditor (VornelProcessor& p)
 
     refreshPresets();
     programBox.onChange = [this] { choose (programBox.getSelectedId()); };
+    programBox.spokenValue = [this] { return entryName (currentId()); };
     panel.addAndMakeVisible (programBox);
 
-    for (auto* button : { &slotA, &slotB, &copySlot })
+    for (juce::TextButton* button :
+         { static_cast<juce::TextButton*> (&slotA), static_cast<juce::TextButton*> (&slotB), &copySlot })
     {
         // The readout's colours: dark, lit red, the slot in use in the panel's blue.
         button->setColour (juce::TextButton::buttonColourId, juce::Colour (0xFF10183A));
@@ -105,11 +111,15 @@ VornelEditor::VornelEditor (VornelProcessor& p)
     panel.addAndMakeVisible (levelMeter);
 
     panel.setBounds (0, 0, panelWidth, panelHeight);
+    describeControls();
     placeControls();
+    panel.addChildComponent (focusRing);
     panel.addChildComponent (dialog);
     dialog.setBounds (panel.getLocalBounds());
     addAndMakeVisible (panel);
     setWantsKeyboardFocus (true);
+    panel.addMouseListener (this, true); // a click anywhere hides the focus ring until a key moves it
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 
     // A state's zoom first, else the user's last choice; the stand-alone window must also fit the screen.
     restoresSeen = processorRef.stateRestores.load();
@@ -134,6 +144,7 @@ VornelEditor::VornelEditor (VornelProcessor& p)
 
 VornelEditor::~VornelEditor()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
     setLookAndFeel (nullptr);
 }
@@ -162,6 +173,7 @@ void VornelEditor::setupKnob (Knob& knob, const juce::String& parameterID, const
     slider.setRotaryParameters (juce::MathConstants<float>::twoPi - knobHalfTravel,
                                 juce::MathConstants<float>::twoPi + knobHalfTravel, true);
     slider.setMouseDragSensitivity ((int) knobDragPixels);
+    slider.setWantsKeyboardFocus (true);
     slider.setPopupDisplayEnabled (true, true, &panel, 2000);
 
     if (processorRef.parameterState.getParameter (parameterID) != nullptr)
@@ -170,6 +182,79 @@ void VornelEditor::setupKnob (Knob& knob, const juce::String& parameterID, const
 
     panel.addAndMakeVisible (slider);
     knobs.push_back (&knob);
+}
+
+void VornelEditor::describeControls()
+{
+    // Each section in the order the keyboard and a screen reader go through it: A, then B, then
+    // what serves both. Every control's name, and its help, which is also its tooltip.
+    struct Described
+    {
+        juce::Component* control;
+        const char* title;
+        const char* help;
+    };
+    const auto group = [this] (Section& section, int order, std::initializer_list<Described> controls) {
+        panel.addAndMakeVisible (section);
+        section.setBounds (panel.getLocalBounds());
+        section.setExplicitFocusOrder (order);
+        int position = 0;
+        for (const auto& described : controls)
+        {
+            section.addAndMakeVisible (described.control);
+            described.control->setExplicitFocusOrder (++position);
+            described.control->setTitle (described.title);
+            if (auto* tooltip = dynamic_cast<juce::SettableTooltipClient*> (described.control))
+                tooltip->setTooltip (described.help);
+            else
+                described.control->setHelpText (described.help);
+        }
+    };
+
+    // clang-format off
+    group (sectionA, 1, {
+        { &rateKnobA.slider,     "Phasor A rate",       "Speed of sweep generator 1: in hertz, or a note length when synced" },
+        { syncSwitchA.get(),     "Phasor A tempo sync", "Locks sweep generator 1 to the host's tempo" },
+        { shapeSwitchA.get(),    "Phasor A shape",      "The wave of sweep generator 1: sine or square" },
+        { sweepSwitchA.get(),    "Phasor A sweep",      "What moves phasor A: sweep generator 1, or the pedal position" },
+        { &depthKnobA.slider,    "Phasor A depth",      "How wide phasor A sweeps" },
+        { &feedbackKnobA.slider, "Phasor A feedback",   "How much of phasor A returns to its input: deeper, sharper notches" },
+    });
+    group (sectionB, 2, {
+        { &rateKnobB.slider,     "Phasor B rate",       "Speed of sweep generator 2: in hertz, or a note length when synced" },
+        { shapeSwitchB.get(),    "Phasor B shape",      "The wave of sweep generator 2: sine or square" },
+        { syncRevSwitch.get(),   "Phasor B sweep sync", "Following generator 1, phasor B sweeps in step with A, or half a cycle apart" },
+        { sweepSelectorB.get(),  "Phasor B sweep",      "What moves phasor B: generator 1, generator 2, or the pedal position" },
+        { &depthKnobB.slider,    "Phasor B depth",      "How wide phasor B sweeps" },
+        { &feedbackKnobB.slider, "Phasor B feedback",   "How much of phasor B returns to its input: deeper, sharper notches" },
+    });
+    group (globalControls, 3, {
+        { routingSelector.get(), "Routing",             "How the phasors are wired: stereo, in series, or each on its own input" },
+        { &inputKnob.slider,     "Input volume",        "Level into the phasers, in decibels" },
+        { &levelMeter,           "Level meter",         "Peak levels of the input and of the louder output channel" },
+        { &outputKnob.slider,    "Output volume",       "Level out of the effect, in decibels" },
+        { &prevButton,           "Previous program",    "Loads the program or preset before this one" },
+        { &programBox,           "Program",             "The factory program or user preset playing" },
+        { &nextButton,           "Next program",        "Loads the program or preset after this one" },
+        { &slotA,                "Compare slot A",      "Switches to the settings kept in slot A" },
+        { &slotB,                "Compare slot B",      "Switches to the settings kept in slot B" },
+        { &copySlot,             "Copy A to B",         "Copies the settings in use into the other slot" },
+        { powerSwitch.get(),     "Power",               "Switches the effect on, or off to let the input through" },
+    });
+    // clang-format on
+
+    for (auto* section : { &sectionA, &sectionB, &globalControls })
+        for (auto* control : section->getChildren())
+            control->addKeyListener (&keyWatcher);
+}
+
+juce::String VornelEditor::entryName (int id) const
+{
+    if (id >= 1 && id < firstPresetId)
+        return processorRef.getProgramName (id - 1);
+    if (const auto index = (size_t) (id - firstPresetId); id >= firstPresetId && index < userPresets.size())
+        return userPresets[index].name;
+    return "No program";
 }
 
 std::function<juce::String (double)> VornelEditor::rateText (char letter, Knob& knob)
@@ -245,13 +330,23 @@ void VornelEditor::showSlot()
     const bool onA = processorRef.activeSlot() == 0;
     slotA.setToggleState (onA, juce::dontSendNotification);
     slotB.setToggleState (! onA, juce::dontSendNotification);
-    copySlot.setTooltip (onA ? "Copy A to B" : "Copy B to A");
+    copySlot.setTitle (onA ? "Copy A to B" : "Copy B to A");
+    copySlot.setTooltip (onA ? "Copies slot A into slot B" : "Copies slot B into slot A");
 }
 
 void VornelEditor::choose (int id)
 {
+    // A screen reader reads the focused readout's new entry itself; from anywhere else it is said.
+    const auto say = [this, id] {
+        if (! programBox.hasKeyboardFocus (true) && currentId() == id)
+            announce (entryName (id));
+    };
+
     if (id >= 1 && id < firstPresetId)
+    {
         processorRef.selectProgram (id - 1);
+        say();
+    }
     else if (const auto index = (size_t) (id - firstPresetId); id >= firstPresetId && index < userPresets.size())
     {
         const auto preset = userPresets[index];
@@ -261,6 +356,8 @@ void VornelEditor::choose (int id)
             dialog.tell ("\"" + preset.name + "\" cannot be loaded: " + why + ".");
             refreshPresets(); // it may have gone behind the panel's back
         }
+        else
+            say();
     }
     showCurrent();
 }
@@ -340,6 +437,7 @@ void VornelEditor::askToDeletePreset()
 
 bool VornelEditor::keyPressed (const juce::KeyPress& key)
 {
+    focusByKeys = true; // Tab, on its way to move the focus
     const auto command = juce::ModifierKeys::commandModifier;
     const auto redoKeys = {
         juce::KeyPress ('z', command | juce::ModifierKeys::shiftModifier, 0),
@@ -349,7 +447,15 @@ bool VornelEditor::keyPressed (const juce::KeyPress& key)
         juce::KeyPress ('y', command, 0)
 #endif
     };
-    if (key == juce::KeyPress ('z', command, 0))
+    if (key == juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0))
+    {
+        // The panel's menu, for those who cannot right-click: at the focused control, or the panel's corner.
+        refreshPresets();
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        panelMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (
+            focused != nullptr && isParentOf (focused) ? focused : &panel));
+    }
+    else if (key == juce::KeyPress ('z', command, 0))
         stepThroughHistory (true);
     else if (std::find (redoKeys.begin(), redoKeys.end(), key) != redoKeys.end())
         stepThroughHistory (false);
@@ -365,6 +471,37 @@ void VornelEditor::stepThroughHistory (bool back)
     else
         processorRef.redo();
     showCurrent();
+}
+
+std::unique_ptr<juce::AccessibilityHandler> VornelEditor::createAccessibilityHandler()
+{
+    return createIgnoredAccessibilityHandler (*this); // the host's window already names the plug-in
+}
+
+bool VornelEditor::KeyWatcher::keyPressed (const juce::KeyPress&, juce::Component*)
+{
+    editor.focusByKeys = true;
+    editor.showFocus();
+    return false;
+}
+
+void VornelEditor::mouseDown (const juce::MouseEvent&)
+{
+    focusByKeys = false;
+    showFocus();
+}
+
+void VornelEditor::globalFocusChanged (juce::Component*) { showFocus(); }
+
+void VornelEditor::showFocus()
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const auto onPanel =
+        focused != nullptr && focused->getParentComponent() != nullptr &&
+        (sectionA.isParentOf (focused) || sectionB.isParentOf (focused) || globalControls.isParentOf (focused));
+    focusRing.follow (focusByKeys && onPanel ? focused : nullptr, dynamic_cast<juce::Slider*> (focused) != nullptr);
+    if (dialog.isVisible())
+        dialog.toFront (false);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "DeckLookAndFeel.h"
 #include "Indicators.h"
+#include "PanelControls.h"
 #include "PanelSwitches.h"
 #include "PanelZoom.h"
 #include "PresetDialog.h"
@@ -17,7 +18,7 @@
     pixels it is shown at, and a 33 ms timer that feeds the lamps, the meter and the program
     box. The panel is laid out at 1100 × 784 and zoomed as one picture.
 */
-class VornelEditor : public juce::AudioProcessorEditor, public juce::Timer
+class VornelEditor : public juce::AudioProcessorEditor, public juce::Timer, private juce::FocusChangeListener
 {
 public:
     static constexpr int panelWidth = 1100;
@@ -34,8 +35,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
-    /** Undo and redo while the panel has the keyboard. */
+    /** Undo and redo while the panel has the keyboard, and Shift+F10 for the panel's menu. */
     bool keyPressed (const juce::KeyPress&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     /** Everything on the panel, at panel coordinates; the editor scales it to its own size. */
     struct Panel final : juce::Component
@@ -46,8 +49,30 @@ public:
         }
         void paint (juce::Graphics& g) override { editor.paintPanel (g); }
         void mouseDown (const juce::MouseEvent& e) override;
+        /** The printed artwork says nothing; its sections speak for the controls. */
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+        {
+            return createIgnoredAccessibilityHandler (*this);
+        }
 
         VornelEditor& editor;
+    };
+
+    /** One group of controls as the keyboard and screen readers meet it: its controls keep the
+        panel's coordinates, and clicks between them reach the panel.
+    */
+    struct Section final : juce::Component
+    {
+        explicit Section (const juce::String& title)
+        {
+            setTitle (title);
+            setFocusContainerType (FocusContainerType::focusContainer);
+            setInterceptsMouseClicks (false, true);
+        }
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+        {
+            return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
+        }
     };
 
     /** The panel's size over its design size. */
@@ -83,7 +108,7 @@ public:
     /** A rotary control and the caption the artwork prints beside it. */
     struct Knob
     {
-        juce::Slider slider;
+        KnobSlider slider;
         juce::String label;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     };
@@ -104,6 +129,7 @@ public:
     VornelProcessor& processorRef;
     DeckLookAndFeel deckLookAndFeel;
     Panel panel { *this };
+    Section sectionA { "Phasor A" }, sectionB { "Phasor B" }, globalControls { "Global" };
 
     Knob rateKnobA, rateKnobB, depthKnobA, feedbackKnobA, depthKnobB, feedbackKnobB, inputKnob, outputKnob;
     LevelMeter levelMeter;
@@ -113,11 +139,12 @@ public:
     std::unique_ptr<PowerRocker> powerSwitch;
 
     Led lampA, lampB;
-    juce::ComboBox programBox;
+    ProgramBox programBox;
     /** The A/B compare: the slot in use lit, a click on the other switches; copy puts the one
         in use into the other.
     */
-    juce::TextButton slotA { "A" }, slotB { "B" }, copySlot { "COPY" };
+    SlotButton slotA { "A" }, slotB { "B" };
+    juce::TextButton copySlot { "COPY" };
     StepButton prevButton { false };
     StepButton nextButton { true };
 
@@ -126,7 +153,32 @@ public:
     juce::Image background;
     float bakeScale = 2.0f;
 
+    FocusRing focusRing;
+    PanelTooltips tooltips { this, 700 };
+    /** Says a program change to a screen reader. */
+    std::function<void (const juce::String&)> announce = [] (const juce::String& text) {
+        juce::AccessibilityHandler::postAnnouncement (text, juce::AccessibilityHandler::AnnouncementPriority::medium);
+    };
+    /** The name of the entry `id` of the readout, as written. */
+    [[nodiscard]] juce::String entryName (int id) const;
+
 private:
+    void describeControls();
+    void globalFocusChanged (juce::Component* focused) override;
+    void showFocus();
+
+    /** Whether the focus came by the keyboard or a screen reader, not by a click. */
+    bool focusByKeys = true;
+    struct KeyWatcher final : juce::KeyListener
+    {
+        explicit KeyWatcher (VornelEditor& e)
+            : editor (e)
+        {
+        }
+        bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+        VornelEditor& editor;
+    } keyWatcher { *this };
+
     /** Stores a zoom the user has settled on, for this instance's state and new instances. */
     void rememberZoom();
 
