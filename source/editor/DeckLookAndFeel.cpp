@@ -316,3 +316,16 @@ void DeckLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     g.setColour (juce::Colour (0xFFF6F6F2));
     g.drawLine ({ c + dir (angle) * (0.05f * rc), c + dir (angle) * (0.92f * rc) }, 2.4f);
 }
+
+juce::CaretComponent* DeckLookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    struct QuietCaret final : juce::CaretComponent
+    {
+        using juce::CaretComponent::CaretComponent;
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+        {
+            return createIgnoredAccessibilityHandler (*this);
+        }
+    };
+    return new QuietCaret (keyFocusOwner);
+}

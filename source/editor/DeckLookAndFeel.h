@@ -86,4 +86,6 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
     juce::Font getSliderPopupFont (juce::Slider&) override;
+    /** A caret that a screen reader does not list: the framework's shows as an unnamed element. */
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
 };

@@ -117,7 +117,8 @@ VornelEditor::VornelEditor (VornelProcessor& p)
     panel.addChildComponent (dialog);
     dialog.setBounds (panel.getLocalBounds());
     addAndMakeVisible (panel);
-    setWantsKeyboardFocus (true);
+    // The editor is no stop of its own: given the keyboard, by a click or by its window, it hands
+    // it to the first control, and keys no control takes come up to it.
     panel.addMouseListener (this, true); // a click anywhere hides the focus ring until a key moves it
     juce::Desktop::getInstance().addFocusChangeListener (this);
 
@@ -134,6 +135,10 @@ VornelEditor::VornelEditor (VornelProcessor& p)
         juce::roundToInt (panelWidth * PanelZoom::smallest), juce::roundToInt (panelHeight * PanelZoom::smallest),
         juce::roundToInt (panelWidth * PanelZoom::largest), juce::roundToInt (panelHeight * PanelZoom::largest));
     getConstrainer()->setFixedAspectRatio ((double) panelWidth / (double) panelHeight);
+    // A corner only a mouse can drag; the keyboard sizes the panel from its menu.
+    for (auto* child : getChildren())
+        if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+            child->setAccessible (false);
     setSize (juce::roundToInt (panelWidth * zoom), juce::roundToInt (panelHeight * zoom));
     lastResize = 0;
 
@@ -571,7 +576,7 @@ void VornelEditor::paintPanel (juce::Graphics& g)
 
 void VornelEditor::Panel::mouseDown (const juce::MouseEvent& e)
 {
-    editor.grabKeyboardFocus(); // for undo and redo
+    editor.grabKeyboardFocus(); // for undo and redo, on the control that had it or the first
     if (e.mods.isPopupMenu())
     {
         editor.refreshPresets();

@@ -19,6 +19,10 @@ PresetDialog::PresetDialog()
     secondary.onClick = [this] { dismiss(); };
     for (juce::Component* part : std::initializer_list<juce::Component*> { &message, &name, &primary, &secondary })
         addChildComponent (part);
+    name.setTitle ("Preset name");
+    message.setAccessible (false); // the dialog's own name
+    // While it asks, Tab goes round its own parts only.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setWantsKeyboardFocus (true);
     setVisible (false);
 }
@@ -56,12 +60,32 @@ void PresetDialog::tell (const juce::String& news)
 
 void PresetDialog::dismiss()
 {
+    const auto wasFocused = hasKeyboardFocus (true);
     setVisible (false);
     onPrimary = nullptr;
+    if (wasFocused && focusBefore != nullptr && focusBefore->isShowing())
+        focusBefore->grabKeyboardFocus();
+}
+
+std::unique_ptr<juce::AccessibilityHandler> PresetDialog::createAccessibilityHandler()
+{
+    struct Handler final : juce::AccessibilityHandler
+    {
+        explicit Handler (PresetDialog& d)
+            : AccessibilityHandler (d, juce::AccessibilityRole::dialogWindow),
+              dialog (d)
+        {
+        }
+        juce::String getTitle() const override { return dialog.question(); }
+        PresetDialog& dialog;
+    };
+    return std::make_unique<Handler> (*this);
 }
 
 void PresetDialog::showWith (const juce::String& text, const juce::String& action, bool withName, bool withCancel)
 {
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && ! isParentOf (focused))
+        focusBefore = focused;
     message.setText (text, juce::dontSendNotification);
     primary.setButtonText (action);
     message.setVisible (true);
@@ -72,7 +96,7 @@ void PresetDialog::showWith (const juce::String& text, const juce::String& actio
     toFront (true);
     resized();
     if (! withName)
-        grabKeyboardFocus();
+        primary.grabKeyboardFocus(); // Enter answers, Tab goes to Cancel
 }
 
 void PresetDialog::answer()

@@ -34,10 +34,13 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
+    /** A screen reader meets it as a dialog named by its question. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
     juce::Label message;
     std::function<void()> onPrimary;
+    juce::Component::SafePointer<juce::Component> focusBefore; // where the keyboard goes back to
 
     void showWith (const juce::String& text, const juce::String& action, bool withName, bool withCancel);
     void answer();
