@@ -33,6 +33,8 @@ case "${1:-}" in
         dpkg-dev file
         # tests, benchmarks, and the sanitizer and fuzzing builds
         libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang-14 libclang-rt-14-dev
+        # the keyboard the stand-alone app's test types on
+        xdotool
         # the format check
         clang-format-14
         # the DAW test, and the checks the package must pass

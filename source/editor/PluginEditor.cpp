@@ -496,7 +496,14 @@ void VornelEditor::mouseDown (const juce::MouseEvent&)
     showFocus();
 }
 
-void VornelEditor::globalFocusChanged (juce::Component*) { showFocus(); }
+void VornelEditor::globalFocusChanged (juce::Component* focused)
+{
+    // A window that keeps the keyboard for itself (the stand-alone app's) leaves Tab nowhere to
+    // start from: the panel takes it.
+    if (focused != nullptr && focused == getTopLevelComponent() && focused != this && isShowing())
+        grabKeyboardFocus();
+    showFocus();
+}
 
 void VornelEditor::showFocus()
 {

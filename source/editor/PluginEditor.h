@@ -168,7 +168,7 @@ private:
     void showFocus();
 
     /** Whether the focus came by the keyboard or a screen reader, not by a click. */
-    bool focusByKeys = true;
+    bool focusByKeys = false;
     struct KeyWatcher final : juce::KeyListener
     {
         explicit KeyWatcher (VornelEditor& e)
