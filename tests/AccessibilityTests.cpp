@@ -540,6 +540,7 @@ TEST_F (PanelInAWindow, TheFocusIsDrawnAtEveryZoomAndAClickHidesIt)
 
 TEST_F (PanelInAWindow, TooltipsShowWhereThePanelHasRoomAndTheKnobsShowTheirValue)
 {
+    ASSERT_TRUE (takeFocus (editor->rateKnobA.slider)); // tooltips show only in the active app
     EXPECT_EQ (editor->tooltips.getTipFor (*editor->syncSwitchA), editor->syncSwitchA->getTooltip());
     EXPECT_FALSE (editor->syncSwitchA->getTooltip().isEmpty());
     EXPECT_FALSE (editor->programBox.getTooltip().isEmpty());
