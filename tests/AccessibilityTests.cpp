@@ -322,6 +322,12 @@ TEST_F (PanelInAWindow, AValueSetThroughTheTreeIsOneHostGesture)
         EXPECT_GE (gestures.changes, 1);
     }
 
+    // Synced, a rate takes a note length.
+    setPlain (processor, "a_sync", 1.0f);
+    control ("Phasor A rate").getValueInterface()->setValueAsString ("1/8");
+    EXPECT_EQ (TempoDivision::indexOf (parameter (processor, "a_rate").getValue()), 5);
+    EXPECT_EQ (control ("Phasor A rate").getValueInterface()->getCurrentValueAsString(), "1/8");
+
     // The routing selector offers what its positions offer: no Parallel, a name it does not know
     // changes nothing.
     control ("Routing").getValueInterface()->setValueAsString ("Parallel");

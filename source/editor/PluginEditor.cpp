@@ -38,9 +38,18 @@ VornelEditor::VornelEditor (VornelProcessor& p)
     rateKnobB.slider.textFromValueFunction = rateText ('b', rateKnobB);
     // Synced, the keys step through the divisions the knob's travel is cut into.
     for (const auto& [letter, knob] : { std::pair { 'a', &rateKnobA }, std::pair { 'b', &rateKnobB } })
+    {
         knob->slider.stepsOfTravel = [this, syncID = VornelProcessor::phasorParameterID (letter, ID::Phasor::sync)] {
             return rawValue (syncID) > 0.5f ? TempoDivision::count - 1 : 0;
         };
+        // A screen reader may type a value in: synced, a note length; else hertz.
+        knob->slider.valueFromTextFunction = [slider = &knob->slider] (const juce::String& text) {
+            for (int i = 0; i < TempoDivision::count; ++i)
+                if (slider->stepsOfTravel() > 0 && text.trim().equalsIgnoreCase (TempoDivision::names[(size_t) i]))
+                    return slider->proportionOfLengthToValue ((double) i / (TempoDivision::count - 1));
+            return text.getDoubleValue();
+        };
+    }
 
     syncSwitchA = std::make_unique<SlideSwitch> (
         parameterFor (VornelProcessor::phasorParameterID ('a', ID::Phasor::sync)), 2, Deck::capBlue);
