@@ -6,7 +6,8 @@
 
 #include "processor/PluginProcessor.h"
 
-#include <X11/Xlib.h>
+// After the framework: X11 defines names the framework uses.
+#include "WindowManager.h"
 
 #include <csignal>
 #include <spawn.h>
@@ -62,15 +63,7 @@ public:
     */
     bool close (Display* display, unsigned long window)
     {
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent (display, window, False, NoEventMask, &event);
-        XFlush (display);
+        window_manager::askToClose (display, window);
         return waitForEnd();
     }
 

@@ -11,6 +11,7 @@
 #include "processor/PresetFile.h"
 #include "processor/UserPresets.h"
 
+#include "WindowManager.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -569,15 +570,7 @@ TEST (WindowsStandalone, OpensItsPanelWithTheSavedStateAndQuitsCleanlyKeepingIt)
     EXPECT_GE (share, 0.9) << "the window does not show the panel: see " << screenshot.getFullPathName();
 
     // The user closes the window, as the window manager asks.
-    XEvent close {};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent (display, window, False, NoEventMask, &close);
-    XFlush (display);
+    window_manager::askToClose (display, window);
     XCloseDisplay (display);
 
     const auto quit = app.waitForProcessToFinish (30000);
