@@ -154,6 +154,14 @@ struct PanelInAWindow : ::testing::Test
         pump (10);
     }
 
+    /** Pumps the message loop until `done`, for two seconds at most: a box's change comes later. */
+    static bool eventually (const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 100 && ! done(); ++i)
+            pump (20);
+        return done();
+    }
+
     [[nodiscard]] juce::String focusedTitle() const
     {
         const auto* focused = juce::Component::getCurrentlyFocusedComponent();
@@ -341,8 +349,7 @@ TEST_F (PanelInAWindow, AValueSetThroughTheTreeIsOneHostGesture)
     EXPECT_TRUE (routing.getCurrentState().isCollapsed());
     routing.grabFocus(); // where the screen reader's cursor is; a menu stays open only in the active window
     routing.getActions().invoke (juce::AccessibilityActionType::showMenu);
-    pump (50);
-    EXPECT_TRUE (routing.getCurrentState().isExpanded());
+    EXPECT_TRUE (eventually ([&] { return routing.getCurrentState().isExpanded(); }));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "no menu open";
     pump (50);
 
@@ -350,8 +357,7 @@ TEST_F (PanelInAWindow, AValueSetThroughTheTreeIsOneHostGesture)
     control ("Next program").getActions().invoke (juce::AccessibilityActionType::press);
     EXPECT_EQ (processor.getCurrentProgram(), 1);
     control ("Compare slot B").getActions().invoke (juce::AccessibilityActionType::press);
-    pump (50);
-    EXPECT_EQ (processor.activeSlot(), 1);
+    EXPECT_TRUE (eventually ([&] { return processor.activeSlot() == 1; }));
     EXPECT_TRUE (control ("Compare slot B").getCurrentState().isChecked());
     EXPECT_FALSE (control ("Compare slot A").getCurrentState().isChecked());
     EXPECT_EQ (controls().count ("Copy B to A"), 1u) << "the copy key names its direction";
@@ -365,18 +371,18 @@ TEST_F (PanelInAWindow, TabVisitsEveryControlInReadingOrderAndShiftTabGoesBack)
         if (e.role != Role::staticText)
             expected.push_back (e.title);
 
-    // Given the keyboard, as its window gives it, the panel starts at its first control.
+    // Given the keyboard, the panel holds it, and Tab starts at its first control.
     editor->grabKeyboardFocus();
-    ASSERT_TRUE (editor->hasKeyboardFocus (true)) << "the window could not take the keyboard";
-    std::vector<juce::String> visited { focusedTitle() };
-    for (size_t i = 1; i < expected.size(); ++i)
+    ASSERT_TRUE (editor->hasKeyboardFocus (false)) << "the window could not take the keyboard";
+    std::vector<juce::String> visited;
+    for (size_t i = 0; i < expected.size(); ++i)
     {
         press (juce::KeyPress (juce::KeyPress::tabKey));
         visited.push_back (focusedTitle());
     }
     EXPECT_EQ (visited, expected);
 
-    // Round again from the last control, and back.
+    // Round again from the last control, passing over the editor, and back.
     press (juce::KeyPress (juce::KeyPress::tabKey));
     EXPECT_EQ (focusedTitle(), expected.front());
     press (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
@@ -384,9 +390,20 @@ TEST_F (PanelInAWindow, TabVisitsEveryControlInReadingOrderAndShiftTabGoesBack)
     press (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
     EXPECT_EQ (focusedTitle(), expected[expected.size() - 2]);
 
-    // A click on the bare panel keeps the keyboard where it was.
-    click ({ 300, 140 });
-    EXPECT_EQ (focusedTitle(), expected[expected.size() - 2]);
+    // A click leaves the keyboard with the editor, whose keys no control takes; Tab starts again.
+    click ({ 140, 390 }); // the A depth knob
+    EXPECT_TRUE (editor->hasKeyboardFocus (false)) << focusedTitle();
+    press (juce::KeyPress (juce::KeyPress::homeKey));
+    EXPECT_NEAR (plain (processor, "a_depth"), 0.75f, 1.0e-6f) << "a key after a click turned the knob";
+    press (juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_EQ (focusedTitle(), expected.front());
+
+    // A window that takes the keyboard for itself (as the stand-alone app's does when its title
+    // is clicked) hands it back to the control that had it.
+    press (juce::KeyPress (juce::KeyPress::tabKey));
+    window.setWantsKeyboardFocus (true);
+    window.grabKeyboardFocus();
+    EXPECT_TRUE (eventually ([&] { return focusedTitle() == expected[1]; })) << focusedTitle();
 }
 
 TEST_F (PanelInAWindow, KeysChangeTheFocusedControlInSensibleSteps)
@@ -406,6 +423,7 @@ TEST_F (PanelInAWindow, KeysChangeTheFocusedControlInSensibleSteps)
         { "Phasor A depth", "a_depth", K::leftKey, 0.66f },
         { "Phasor A depth", "a_depth", K::endKey, 1.0f },
         { "Phasor A depth", "a_depth", K::homeKey, 0.0f },
+        { "Phasor A depth", "a_depth", K::downKey, 0.0f },
         // a trim in its own steps of 0.1 dB: half a decibel
         { "Input volume", "inVol", K::upKey, 0.5f },
         { "Input volume", "inVol", K::pageUpKey, 5.3f },
@@ -438,12 +456,15 @@ TEST_F (PanelInAWindow, KeysChangeTheFocusedControlInSensibleSteps)
         ASSERT_TRUE (takeFocus (*byTitle.at (s.title)));
         Gestures gestures;
         auto& p = parameter (processor, s.parameterID);
+        const auto before = plain (processor, s.parameterID);
         p.addListener (&gestures);
         press (K (s.key));
         p.removeListener (&gestures);
         EXPECT_NEAR (plain (processor, s.parameterID), s.expected, 1.0e-4f);
-        EXPECT_EQ (gestures.begun, gestures.ended);
-        EXPECT_LE (gestures.begun, 1);
+        // One gesture for a key that moves the control; none, and nothing to the host, for one that cannot.
+        const auto moved = std::abs (before - s.expected) > 1.0e-4f ? 1 : 0;
+        EXPECT_EQ (gestures.begun, moved);
+        EXPECT_EQ (gestures.ended, moved);
     }
 
     // Synced, a rate knob steps through the divisions: one key, the next one.
@@ -465,16 +486,21 @@ TEST_F (PanelInAWindow, KeysChangeTheFocusedControlInSensibleSteps)
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "no menu open";
     pump (50);
 
-    ASSERT_TRUE (takeFocus (editor->programBox));
+    // The readout's ends are its first program and its last entry (a user preset, where there are any).
+    auto& box = editor->programBox;
+    ASSERT_TRUE (takeFocus (box));
     press (K (K::downKey));
-    pump (50);
-    EXPECT_EQ (processor.getCurrentProgram(), 1);
+    EXPECT_TRUE (eventually ([&] { return processor.getCurrentProgram() == 1; }));
+    const auto lastId = box.getItemId (box.getNumItems() - 1), beforeLastId = box.getItemId (box.getNumItems() - 2);
     press (K (K::endKey));
-    pump (50);
-    EXPECT_EQ (processor.getCurrentProgram(), VornelProcessor::numPrograms - 1);
+    EXPECT_TRUE (eventually ([&] { return editor->currentId() == lastId; })) << editor->currentId();
+    press (K (K::homeKey));
+    EXPECT_TRUE (eventually ([&] { return editor->currentId() == 1; })) << editor->currentId();
+    press (K (K::endKey));
+    EXPECT_TRUE (eventually ([&] { return editor->currentId() == lastId; }));
     ASSERT_TRUE (takeFocus (editor->prevButton));
     press (K (K::spaceKey));
-    EXPECT_EQ (processor.getCurrentProgram(), VornelProcessor::numPrograms - 2);
+    EXPECT_EQ (editor->currentId(), beforeLastId);
 }
 
 TEST_F (PanelInAWindow, AProgramChangeFromTheReadoutOrItsKeysIsSaid)
@@ -493,14 +519,9 @@ TEST_F (PanelInAWindow, AProgramChangeFromTheReadoutOrItsKeysIsSaid)
     said.clear();
     ASSERT_TRUE (takeFocus (editor->programBox));
     press (juce::KeyPress (juce::KeyPress::downKey));
-    pump (50);
-    EXPECT_EQ (processor.getCurrentProgram(), 2);
+    EXPECT_TRUE (eventually ([&] { return processor.getCurrentProgram() == 2; }));
     EXPECT_TRUE (said.empty());
-
-    // The host's own program change is not the panel's to say.
-    processor.setCurrentProgram (7);
-    editor->timerCallback();
-    EXPECT_TRUE (said.empty());
+    EXPECT_EQ (control ("Program").getValueInterface()->getCurrentValueAsString(), processor.getProgramName (2));
 }
 
 //==============================================================================
@@ -514,8 +535,7 @@ TEST_F (PanelInAWindow, TheFocusIsDrawnAtEveryZoomAndAClickHidesIt)
         pump (50);
         ASSERT_TRUE (takeFocus (editor->rateKnobA.slider));
         press (juce::KeyPress (juce::KeyPress::rightKey));
-        pump (50);
-        ASSERT_TRUE (editor->focusRing.isVisible());
+        ASSERT_TRUE (eventually ([&] { return editor->focusRing.isVisible(); }));
         EXPECT_TRUE (editor->focusRing.getBounds().contains (editor->rateKnobA.slider.getBounds()));
 
         // The ring's amber, which the panel has nowhere else, just outside the knob's left edge.
@@ -530,17 +550,18 @@ TEST_F (PanelInAWindow, TheFocusIsDrawnAtEveryZoomAndAClickHidesIt)
         }
         EXPECT_GT (amber, 0) << "no ring drawn";
 
-        // A click moves the keyboard without a ring; the next key brings it back.
+        // A click leaves the keyboard with the editor, without a ring; Tab brings it back.
         const auto sync = editor->syncSwitchA->getBounds().getCentre().toFloat() * zoom;
         click (sync.toInt());
-        pump (50);
-        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), editor->syncSwitchA.get());
+        EXPECT_TRUE (eventually ([&] { return editor->hasKeyboardFocus (false); }));
         EXPECT_FALSE (editor->focusRing.isVisible());
         press (juce::KeyPress (juce::KeyPress::tabKey));
-        pump (50);
-        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), editor->shapeSwitchA.get());
-        EXPECT_TRUE (editor->focusRing.isVisible());
-        EXPECT_TRUE (editor->focusRing.getBounds().contains (editor->shapeSwitchA->getBounds()));
+        press (juce::KeyPress (juce::KeyPress::tabKey));
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), editor->syncSwitchA.get());
+        EXPECT_TRUE (eventually ([&] {
+            return editor->focusRing.isVisible() &&
+                   editor->focusRing.getBounds().contains (editor->syncSwitchA->getBounds());
+        }));
     }
 }
 

@@ -32,7 +32,7 @@ TEST (HostedPlugin, KeysTypedIntoTheHostsWindowReachThePanel)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
 
     // The host's window gets the keyboard, as a click on it or the window manager gives it; the
-    // host passes it on to the plug-in's view, and the panel to its first control.
+    // host passes it on to the plug-in's view; Tab goes to the panel's first control.
     const auto id = juce::String ((juce::pointer_sized_uint) window.getPeer()->getNativeHandle());
     ASSERT_TRUE (xdotool ({ "windowfocus", "--sync", id }));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
@@ -43,7 +43,7 @@ TEST (HostedPlugin, KeysTypedIntoTheHostsWindowReachThePanel)
     auto* sync = instance->getParameters()[15];
     ASSERT_EQ (rate->getName (32), "A Rate");
     ASSERT_EQ (sync->getName (32), "A Sync");
-    ASSERT_TRUE (xdotool ({ "key", "--delay", "100", "End", "Tab", "space" }));
+    ASSERT_TRUE (xdotool ({ "key", "--delay", "100", "Tab", "End", "Tab", "space" }));
     const auto deadline = juce::Time::getMillisecondCounter() + 3000;
     while ((rate->getValue() < 0.999f || sync->getValue() < 0.5f) && juce::Time::getMillisecondCounter() < deadline)
     {

@@ -252,12 +252,21 @@ TEST_F (PresetPanel, TheCompareButtonsSwitchAndCopyTheSlots)
     open();
     EXPECT_TRUE (editor->slotA.getToggleState());
     EXPECT_FALSE (editor->slotB.getToggleState());
+    // Everything on the panel: the sections' controls and what lies on the panel itself (the lamps).
     std::vector<juce::Component*> controls;
+    for (auto* onPanel : editor->panel.getChildren())
+    {
+        const auto isSection =
+            onPanel == &editor->sectionA || onPanel == &editor->sectionB || onPanel == &editor->globalControls;
+        if (! isSection && onPanel != &editor->dialog)
+            controls.push_back (onPanel);
+    }
     for (auto* section : { &editor->sectionA, &editor->sectionB, &editor->globalControls })
         for (auto* control : section->getChildren())
             controls.push_back (control);
-    for (juce::TextButton* button : { static_cast<juce::TextButton*> (&editor->slotA),
-                                      static_cast<juce::TextButton*> (&editor->slotB), &editor->copySlot })
+    for (juce::TextButton* button :
+         { static_cast<juce::TextButton*> (&editor->slotA), static_cast<juce::TextButton*> (&editor->slotB),
+           static_cast<juce::TextButton*> (&editor->copySlot) })
     {
         EXPECT_TRUE (button->isVisible());
         EXPECT_TRUE (editor->globalControls.isParentOf (button));

@@ -127,9 +127,11 @@ TEST (StandaloneApp, AKeyboardOnlySessionReachesAndChangesEveryControl)
     run ({ "xdotool", "windowfocus", "--sync", window });
     juce::Thread::sleep (500);
 
-    // From the first control the window hands the keyboard to, one key (or none) per stop.
+    // The window gives the keyboard to the panel; Tab goes to its first control, then one key
+    // (or none) per stop.
     // clang-format off
     const juce::StringArray keys {
+        "Tab",
         "End",       "Tab",   // Phasor A rate: to its top
         "space",     "Tab",   // Phasor A tempo sync: on
         "Down",      "Tab",   // Phasor A shape: Square

@@ -31,8 +31,15 @@ bool KnobSlider::keyPressed (const juce::KeyPress& key)
             target = at + direction * (pageUp || pageDown ? 0.1 : 0.01);
     }
 
+    // At an end, or held there, a key moves nothing and tells the host nothing.
+    auto value = proportionOfLengthToValue (juce::jlimit (0.0, 1.0, target));
+    if (const auto interval = getInterval(); interval > 0.0)
+        value = juce::jlimit (getMinimum(), getMaximum(),
+                              getMinimum() + interval * std::round ((value - getMinimum()) / interval));
+    if (juce::approximatelyEqual (value, getValue()))
+        return true;
     const ScopedDragNotification gesture (*this);
-    setValue (proportionOfLengthToValue (juce::jlimit (0.0, 1.0, target)), juce::sendNotificationSync);
+    setValue (value, juce::sendNotificationSync);
     return true;
 }
 
@@ -123,6 +130,14 @@ std::unique_ptr<juce::AccessibilityHandler> ProgramBox::createAccessibilityHandl
 }
 
 //==============================================================================
+bool PanelKey::keyPressed (const juce::KeyPress& key)
+{
+    if ((key != juce::KeyPress::spaceKey && key != juce::KeyPress::returnKey) || ! isEnabled())
+        return false;
+    triggerClick();
+    return true;
+}
+
 std::unique_ptr<juce::AccessibilityHandler> SlotButton::createAccessibilityHandler()
 {
     struct Handler final : juce::AccessibilityHandler

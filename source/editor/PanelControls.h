@@ -36,10 +36,19 @@ public:
 /** One of the compare slots' keys: a screen reader meets the pair as radio buttons, the one
     in use checked; choosing one is a click, never a bare change of its lamp.
 */
-class SlotButton final : public juce::TextButton
+class PanelKey : public juce::TextButton
 {
 public:
     using juce::TextButton::TextButton;
+
+    /** Space or Enter press it; with a modifier held they stay the host's. */
+    bool keyPressed (const juce::KeyPress&) override;
+};
+
+class SlotButton final : public PanelKey
+{
+public:
+    using PanelKey::PanelKey;
 
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 };

@@ -135,16 +135,19 @@ void ParamControl::showChoices()
     for (int i = 0; i < offered.size(); ++i)
         menu.addItem (i + 1, choiceText (i), true, i == choiceIndex());
 
+    // Attached to the section, not the control, which the menu would hand its Left and Right.
     choicesShowing = true;
-    menu.showMenuAsync (
-        juce::PopupMenu::Options().withTargetComponent (this).withInitiallySelectedItem (choiceIndex() + 1),
-        [safe = juce::Component::SafePointer<ParamControl> (this)] (int chosen) {
-            if (safe == nullptr)
-                return;
-            safe->choicesShowing = false;
-            if (chosen > 0)
-                safe->choose (chosen - 1);
-        });
+    menu.showMenuAsync (juce::PopupMenu::Options()
+                            .withTargetComponent (getParentComponent())
+                            .withTargetScreenArea (getScreenBounds())
+                            .withInitiallySelectedItem (choiceIndex() + 1),
+                        [safe = juce::Component::SafePointer<ParamControl> (this)] (int chosen) {
+                            if (safe == nullptr)
+                                return;
+                            safe->choicesShowing = false;
+                            if (chosen > 0)
+                                safe->choose (chosen - 1);
+                        });
 }
 
 bool ParamControl::keyPressed (const juce::KeyPress& key)

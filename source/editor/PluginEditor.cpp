@@ -77,8 +77,7 @@ VornelEditor::VornelEditor (VornelProcessor& p)
     programBox.spokenValue = [this] { return entryName (currentId()); };
     panel.addAndMakeVisible (programBox);
 
-    for (juce::TextButton* button :
-         { static_cast<juce::TextButton*> (&slotA), static_cast<juce::TextButton*> (&slotB), &copySlot })
+    for (juce::TextButton* button : { static_cast<PanelKey*> (&slotA), static_cast<PanelKey*> (&slotB), &copySlot })
     {
         // The readout's colours: dark, lit red, the slot in use in the panel's blue.
         button->setColour (juce::TextButton::buttonColourId, juce::Colour (0xFF10183A));
@@ -121,13 +120,15 @@ VornelEditor::VornelEditor (VornelProcessor& p)
 
     panel.setBounds (0, 0, panelWidth, panelHeight);
     describeControls();
+    showSlot(); // the copy key's name follows the slot in use
     placeControls();
     panel.addChildComponent (focusRing);
     panel.addChildComponent (dialog);
     dialog.setBounds (panel.getLocalBounds());
     addAndMakeVisible (panel);
-    // The editor is no stop of its own: given the keyboard, by a click or by its window, it hands
-    // it to the first control, and keys no control takes come up to it.
+    // A click leaves the keyboard with the editor, which Tab passes over: keys the panel does not
+    // use (a host's Space for play) do not turn the control clicked, and undo still reaches it.
+    setWantsKeyboardFocus (true);
     panel.addMouseListener (this, true); // a click anywhere hides the focus ring until a key moves it
     juce::Desktop::getInstance().addFocusChangeListener (this);
 
@@ -158,7 +159,14 @@ VornelEditor::VornelEditor (VornelProcessor& p)
 
 VornelEditor::~VornelEditor()
 {
+    // Else each control, going, hands the keyboard to the next one still there.
+    if (hasKeyboardFocus (true))
+        giveAwayKeyboardFocus();
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+    panel.removeMouseListener (this);
+    for (auto* section : { &sectionA, &sectionB, &globalControls })
+        for (auto* control : section->getChildren())
+            control->removeKeyListener (&keyWatcher);
     stopTimer();
     setLookAndFeel (nullptr);
 }
@@ -217,6 +225,7 @@ void VornelEditor::describeControls()
         {
             section.addAndMakeVisible (described.control);
             described.control->setExplicitFocusOrder (++position);
+            described.control->setMouseClickGrabsKeyboardFocus (false); // a click leaves it with the editor
             described.control->setTitle (described.title);
             if (auto* tooltip = dynamic_cast<juce::SettableTooltipClient*> (described.control))
                 tooltip->setTooltip (described.help);
@@ -335,6 +344,7 @@ void VornelEditor::showCurrent()
 {
     if (programBox.getSelectedId() != currentId())
         programBox.setSelectedId (currentId(), juce::dontSendNotification);
+    shownId = programBox.getSelectedId();
     programBox.repaint();
     showSlot();
 }
@@ -344,8 +354,13 @@ void VornelEditor::showSlot()
     const bool onA = processorRef.activeSlot() == 0;
     slotA.setToggleState (onA, juce::dontSendNotification);
     slotB.setToggleState (! onA, juce::dontSendNotification);
-    copySlot.setTitle (onA ? "Copy A to B" : "Copy B to A");
-    copySlot.setTooltip (onA ? "Copies slot A into slot B" : "Copies slot B into slot A");
+    if (const juce::String title = onA ? "Copy A to B" : "Copy B to A"; copySlot.getTitle() != title)
+    {
+        copySlot.setTitle (title);
+        copySlot.setTooltip (onA ? "Copies slot A into slot B" : "Copies slot B into slot A");
+        if (auto* handler = copySlot.getAccessibilityHandler())
+            handler->notifyAccessibilityEvent (juce::AccessibilityEvent::titleChanged);
+    }
 }
 
 void VornelEditor::choose (int id)
@@ -461,13 +476,18 @@ bool VornelEditor::keyPressed (const juce::KeyPress& key)
         juce::KeyPress ('y', command, 0)
 #endif
     };
+    if (dialog.isVisible())
+        return false; // the question first
     if (key == juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0))
     {
-        // The panel's menu, for those who cannot right-click: at the focused control, or the panel's corner.
+        // The panel's menu, for those who cannot right-click, at the focused control. Attached to
+        // the panel, not to the control, which would be handed the menu's Left and Right.
         refreshPresets();
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        panelMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (
-            focused != nullptr && isParentOf (focused) ? focused : &panel));
+        auto options = juce::PopupMenu::Options().withTargetComponent (&panel);
+        if (focused != nullptr && panel.isParentOf (focused))
+            options = options.withTargetScreenArea (focused->getScreenBounds());
+        panelMenu().showMenuAsync (options);
     }
     else if (key == juce::KeyPress ('z', command, 0))
         stepThroughHistory (true);
@@ -499,10 +519,49 @@ bool VornelEditor::KeyWatcher::keyPressed (const juce::KeyPress&, juce::Componen
     return false;
 }
 
-void VornelEditor::mouseDown (const juce::MouseEvent&)
+void VornelEditor::mouseDown (const juce::MouseEvent& e)
 {
     focusByKeys = false;
+    if (e.eventComponent != &panel && ! dialog.isParentOf (e.eventComponent))
+        grabKeyboardFocus();
     showFocus();
+}
+
+std::unique_ptr<juce::ComponentTraverser> VornelEditor::createKeyboardFocusTraverser()
+{
+    // The framework's order, less the editor itself: it holds the keyboard after a click, but
+    // Tab goes from it to the first control and never stops on it.
+    struct PassingOver final : juce::KeyboardFocusTraverser
+    {
+        explicit PassingOver (juce::Component& e)
+            : editor (e)
+        {
+        }
+        juce::Component* getNextComponent (juce::Component* current) override
+        {
+            auto* next = juce::KeyboardFocusTraverser::getNextComponent (current);
+            return next == &editor ? juce::KeyboardFocusTraverser::getNextComponent (next) : next;
+        }
+        juce::Component* getPreviousComponent (juce::Component* current) override
+        {
+            auto* previous = juce::KeyboardFocusTraverser::getPreviousComponent (current);
+            return previous == &editor ? juce::KeyboardFocusTraverser::getPreviousComponent (previous) : previous;
+        }
+        juce::Component* getDefaultComponent (juce::Component* parent) override
+        {
+            for (auto* c : getAllComponents (parent))
+                return c;
+            return nullptr;
+        }
+        std::vector<juce::Component*> getAllComponents (juce::Component* parent) override
+        {
+            auto all = juce::KeyboardFocusTraverser::getAllComponents (parent);
+            all.erase (std::remove (all.begin(), all.end(), &editor), all.end());
+            return all;
+        }
+        juce::Component& editor;
+    };
+    return std::make_unique<PassingOver> (*this);
 }
 
 void VornelEditor::globalFocusChanged (juce::Component* focused)
@@ -510,7 +569,16 @@ void VornelEditor::globalFocusChanged (juce::Component* focused)
     // A window that keeps the keyboard for itself (the stand-alone app's) leaves Tab nowhere to
     // start from: the panel takes it.
     if (focused != nullptr && focused == getTopLevelComponent() && focused != this && isShowing())
-        grabKeyboardFocus();
+    {
+        if (dialog.isVisible())
+            dialog.takeBackKeyboard();
+        else if (lastFocused != nullptr && lastFocused->isShowing())
+            lastFocused->grabKeyboardFocus();
+        else
+            grabKeyboardFocus();
+    }
+    else if (focused != nullptr && focused != this && isParentOf (focused))
+        lastFocused = focused;
     showFocus();
 }
 
@@ -592,7 +660,7 @@ void VornelEditor::paintPanel (juce::Graphics& g)
 
 void VornelEditor::Panel::mouseDown (const juce::MouseEvent& e)
 {
-    editor.grabKeyboardFocus(); // for undo and redo, on the control that had it or the first
+    editor.grabKeyboardFocus(); // for undo and redo
     if (e.mods.isPopupMenu())
     {
         editor.refreshPresets();
@@ -733,6 +801,9 @@ void VornelEditor::timerCallback()
             refreshPresets();
     }
 
-    if (programBox.getSelectedId() != currentId() || slotA.getToggleState() != (processorRef.activeSlot() == 0))
+    // An entry picked in the readout waits for the box's change message: until then the box shows
+    // the pick, which the sound has not followed yet, and putting the sound back would lose it.
+    const auto picked = programBox.getSelectedId() != shownId;
+    if ((! picked && shownId != currentId()) || slotA.getToggleState() != (processorRef.activeSlot() == 0))
         showCurrent();
 }

@@ -144,7 +144,7 @@ public:
         in use into the other.
     */
     SlotButton slotA { "A" }, slotB { "B" };
-    juce::TextButton copySlot { "COPY" };
+    PanelKey copySlot { "COPY" };
     StepButton prevButton { false };
     StepButton nextButton { true };
 
@@ -169,6 +169,9 @@ private:
 
     /** Whether the focus came by the keyboard or a screen reader, not by a click. */
     bool focusByKeys = false;
+    /** The control that last had the keyboard, for when the window takes it back. */
+    juce::Component::SafePointer<juce::Component> lastFocused;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     struct KeyWatcher final : juce::KeyListener
     {
         explicit KeyWatcher (VornelEditor& e)
@@ -189,6 +192,7 @@ private:
     juce::uint32 lastResize = 0; // when resized() last ran for a size not set by setZoom
     bool rebakeWhenSettled = false;
     juce::Time presetsFolderChanged; // the folder's time when last read
+    int shownId = 0;                 // the readout's entry as the panel last set it
     int ticksToPresetCheck = 0;
 
     [[nodiscard]] std::optional<orvalis::presets::Entry> currentPreset() const;

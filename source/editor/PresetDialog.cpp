@@ -60,11 +60,24 @@ void PresetDialog::tell (const juce::String& news)
 
 void PresetDialog::dismiss()
 {
-    const auto wasFocused = hasKeyboardFocus (true);
+    // The keyboard goes back before the question goes, or it would pass through the panel's first control.
+    if (hasKeyboardFocus (true))
+    {
+        if (focusBefore != nullptr && focusBefore->isShowing())
+            focusBefore->grabKeyboardFocus();
+        else if (auto* panel = getParentComponent())
+            panel->getParentComponent()->grabKeyboardFocus();
+    }
     setVisible (false);
     onPrimary = nullptr;
-    if (wasFocused && focusBefore != nullptr && focusBefore->isShowing())
-        focusBefore->grabKeyboardFocus();
+}
+
+void PresetDialog::takeBackKeyboard()
+{
+    if (name.isVisible())
+        name.grabKeyboardFocus();
+    else
+        primary.grabKeyboardFocus();
 }
 
 std::unique_ptr<juce::AccessibilityHandler> PresetDialog::createAccessibilityHandler()

@@ -24,6 +24,8 @@ public:
     void tell (const juce::String& news);
 
     void dismiss();
+    /** Gives the keyboard back to the question's field or its first key. */
+    void takeBackKeyboard();
 
     [[nodiscard]] bool isAsking() const noexcept { return isVisible(); }
     [[nodiscard]] juce::String question() const { return message.getText(); }
