@@ -292,6 +292,22 @@ TEST_F (EditorTest, TimerTakesEachPeakOnceAndShowsTheLouderOutput)
     EXPECT_GT (panel->levelMeter.outChannel.level, -20.0f);
 }
 
+TEST_F (EditorTest, APickInTheReadoutOutlivesATickBeforeItsChangeArrives)
+{
+    // The box tells of a pick later, on the message loop; a timer tick in between must not put
+    // the sound's entry back over it.
+    editor->programBox.setSelectedId (8);
+    editor->timerCallback();
+    EXPECT_EQ (editor->programBox.getSelectedId(), 8);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (processor.getCurrentProgram(), 7);
+
+    // Once the panel has shown an entry, the host's change is shown again on the next tick.
+    processor.setCurrentProgram (3);
+    editor->timerCallback();
+    EXPECT_EQ (editor->programBox.getSelectedId(), 4);
+}
+
 TEST_F (EditorTest, ProgramBoxFollowsTheHostWithoutReloading)
 {
     processor.setCurrentProgram (12);
