@@ -20,8 +20,8 @@ case "$mode" in
         -DORVALIS_SANITIZE=ON -DORVALIS_FUZZ=ON -DORVALIS_BUILD_BENCHMARKS=OFF "$werror"
     # Only what the tests run: the LV2 bundle's manifest helper cannot load a sanitized plug-in.
     cmake --build "$dir" --parallel "$(nproc)" --target orvalis_dsp_tests orvalis_tests orvalis_realtime_tests \
-        orvalis_host_tests orvalis_render_tests orvalis_panel_tests orvalis_state_fuzzer orvalis_hosted_fuzzer \
-        orvalis_reader_fuzzer
+        orvalis_host_tests orvalis_render_tests orvalis_panel_tests orvalis_keyboard_tests orvalis_state_fuzzer \
+        orvalis_hosted_fuzzer orvalis_reader_fuzzer
     export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     # Each test is a process of its own that measures only itself, and under the sanitizer most of
     # them are bound by one core: they share the machine's cores.

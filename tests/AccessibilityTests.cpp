@@ -194,9 +194,9 @@ TEST_F (PanelInAWindow, AScreenReaderFindsEveryControlByNameRoleAndGroupAndNothi
     std::vector<juce::String> groups, titles;
     for (const auto& f : found)
     {
+        const auto& component = f.handler->getComponent();
         EXPECT_FALSE (f.handler->getTitle().isEmpty())
-            << "an element without a name: role " << (int) f.handler->getRole() << ", "
-            << typeid (f.handler->getComponent()).name();
+            << "an element without a name: role " << (int) f.handler->getRole() << ", " << typeid (component).name();
         if (f.handler->getRole() == Role::group)
             groups.push_back (f.handler->getTitle());
         else

@@ -549,9 +549,8 @@ std::unique_ptr<juce::ComponentTraverser> VornelEditor::createKeyboardFocusTrave
         }
         juce::Component* getDefaultComponent (juce::Component* parent) override
         {
-            for (auto* c : getAllComponents (parent))
-                return c;
-            return nullptr;
+            const auto all = getAllComponents (parent);
+            return all.empty() ? nullptr : all.front();
         }
         std::vector<juce::Component*> getAllComponents (juce::Component* parent) override
         {
