@@ -1,7 +1,6 @@
 // The panel as a screen reader and the keyboard meet it: the framework's accessibility handlers
 // of the built panel, walked as a platform's bridge walks them, and keys sent through the window.
 
-#include "PanelTestHelpers.h"
 #include "TestHelpers.h"
 
 #include "dsp/TempoDivision.h"
@@ -9,7 +8,6 @@
 
 #include <map>
 
-using namespace panel_testing;
 using testing_support::parameter;
 using testing_support::plain;
 using testing_support::setPlain;

@@ -110,23 +110,19 @@ void ParamControl::choose (int index)
     if (offered.isEmpty())
         return;
     index = juce::jlimit (0, offered.size() - 1, index);
-    if (index != choiceIndex() || std::abs (offered[index] - value) > 1.0e-6f)
+    if (std::abs (offered[index] - value) > 1.0e-6f)
         setValue (offered[index]);
 }
 
-juce::String ParamControl::choiceText (int index) const
+juce::String ParamControl::textFor (float plainValue) const
 {
-    const auto text = param.getText (param.convertTo0to1 (choices()[index]), 0);
+    const auto text = param.getText (param.convertTo0to1 (plainValue), 0);
     const auto unit = param.getLabel();
     return unit.isEmpty() ? text : text + " " + unit;
 }
 
-juce::String ParamControl::valueText() const
-{
-    const auto text = param.getText (param.convertTo0to1 (value), 0);
-    const auto unit = param.getLabel();
-    return unit.isEmpty() ? text : text + " " + unit;
-}
+juce::String ParamControl::choiceText (int index) const { return textFor (choices()[index]); }
+juce::String ParamControl::valueText() const { return textFor (value); }
 
 void ParamControl::showChoices()
 {

@@ -46,6 +46,8 @@ protected:
     void setValue (float newValue);
 
 private:
+    [[nodiscard]] juce::String textFor (float plainValue) const;
+
     juce::ParameterAttachment attachment;
     bool choicesShowing = false;
 };

@@ -44,9 +44,10 @@ VornelEditor::VornelEditor (VornelProcessor& p)
         };
         // A screen reader may type a value in: synced, a note length; else hertz.
         knob->slider.valueFromTextFunction = [slider = &knob->slider] (const juce::String& text) {
-            for (int i = 0; i < TempoDivision::count; ++i)
-                if (slider->stepsOfTravel() > 0 && text.trim().equalsIgnoreCase (TempoDivision::names[(size_t) i]))
-                    return slider->proportionOfLengthToValue ((double) i / (TempoDivision::count - 1));
+            if (slider->stepsOfTravel() > 0)
+                for (int i = 0; i < TempoDivision::count; ++i)
+                    if (text.trim().equalsIgnoreCase (TempoDivision::names[(size_t) i]))
+                        return slider->proportionOfLengthToValue ((double) i / (TempoDivision::count - 1));
             return text.getDoubleValue();
         };
     }
@@ -354,10 +355,10 @@ void VornelEditor::showSlot()
     const bool onA = processorRef.activeSlot() == 0;
     slotA.setToggleState (onA, juce::dontSendNotification);
     slotB.setToggleState (! onA, juce::dontSendNotification);
+    copySlot.setTooltip (onA ? "Copies slot A into slot B" : "Copies slot B into slot A");
     if (const juce::String title = onA ? "Copy A to B" : "Copy B to A"; copySlot.getTitle() != title)
     {
         copySlot.setTitle (title);
-        copySlot.setTooltip (onA ? "Copies slot A into slot B" : "Copies slot B into slot A");
         if (auto* handler = copySlot.getAccessibilityHandler())
             handler->notifyAccessibilityEvent (juce::AccessibilityEvent::titleChanged);
     }
@@ -584,9 +585,7 @@ void VornelEditor::globalFocusChanged (juce::Component* focused)
 void VornelEditor::showFocus()
 {
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    const auto onPanel =
-        focused != nullptr && focused->getParentComponent() != nullptr &&
-        (sectionA.isParentOf (focused) || sectionB.isParentOf (focused) || globalControls.isParentOf (focused));
+    const auto onPanel = panel.isParentOf (focused) && ! dialog.isParentOf (focused);
     focusRing.follow (focusByKeys && onPanel ? focused : nullptr, dynamic_cast<juce::Slider*> (focused) != nullptr);
     if (dialog.isVisible())
         dialog.toFront (false);

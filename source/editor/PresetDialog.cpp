@@ -65,8 +65,8 @@ void PresetDialog::dismiss()
     {
         if (focusBefore != nullptr && focusBefore->isShowing())
             focusBefore->grabKeyboardFocus();
-        else if (auto* panel = getParentComponent())
-            panel->getParentComponent()->grabKeyboardFocus();
+        else if (auto* panel = getParentComponent(); panel != nullptr && panel->getParentComponent() != nullptr)
+            panel->getParentComponent()->grabKeyboardFocus(); // the editor, which holds it between controls
     }
     setVisible (false);
     onPrimary = nullptr;
