@@ -610,3 +610,30 @@ TEST_F (PanelInAWindow, AQuestionOnThePanelIsADialogThatKeepsTheKeyboardTillAnsw
     pump (50);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "no menu open";
 }
+
+TEST_F (PanelInAWindow, AHostClosingThePanelMidMenuAndOpeningItAgainLeavesNothingBehind)
+{
+    // A list's menu or the panel's open, the keyboard on a control: the host closes the panel, as
+    // on a window closed or a plug-in deactivated, then opens a new one in the same window.
+    for (const auto& menuKey : { juce::KeyPress (juce::KeyPress::spaceKey),
+                                 juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0) })
+    {
+        ASSERT_TRUE (takeFocus (*editor->routingSelector));
+        press (menuKey);
+        EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 1);
+        window.removeChildComponent (editor.get());
+        editor.reset();
+        pump (100);
+        // An open menu is modal: once its panel is gone it must be gone too.
+        EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0) << "a menu outlived its panel";
+        EXPECT_FALSE (window.isParentOf (juce::Component::getCurrentlyFocusedComponent()));
+        editor = std::make_unique<VornelEditor> (processor);
+        window.addAndMakeVisible (*editor);
+        pump (100);
+    }
+    editor->grabKeyboardFocus();
+    press (juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_EQ (focusedTitle(), "Phasor A rate");
+    press (juce::KeyPress (juce::KeyPress::endKey));
+    EXPECT_FLOAT_EQ (parameter (processor, "a_rate").getValue(), 1.0f);
+}

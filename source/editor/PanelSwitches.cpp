@@ -90,7 +90,12 @@ ParamControl::ParamControl (juce::RangedAudioParameter& parameter, Kind controlK
     attachment.sendInitialUpdate();
 }
 
-ParamControl::~ParamControl() = default;
+ParamControl::~ParamControl()
+{
+    // The framework leaves a menu open, and modal, when the component it was opened for goes.
+    if (choicesShowing)
+        juce::PopupMenu::dismissAllActiveMenus();
+}
 
 void ParamControl::setValue (float newValue) { attachment.setValueAsCompleteGesture (newValue); }
 

@@ -160,6 +160,9 @@ VornelEditor::VornelEditor (VornelProcessor& p)
 
 VornelEditor::~VornelEditor()
 {
+    // The framework leaves a menu open, and modal, when the panel it was opened on goes.
+    if (panelMenuShowing)
+        juce::PopupMenu::dismissAllActiveMenus();
     // Else each control, going, hands the keyboard to the next one still there.
     if (hasKeyboardFocus (true))
         giveAwayKeyboardFocus();
@@ -488,7 +491,7 @@ bool VornelEditor::keyPressed (const juce::KeyPress& key)
         auto options = juce::PopupMenu::Options().withTargetComponent (&panel);
         if (focused != nullptr && panel.isParentOf (focused))
             options = options.withTargetScreenArea (focused->getScreenBounds());
-        panelMenu().showMenuAsync (options);
+        showPanelMenu (options);
     }
     else if (key == juce::KeyPress ('z', command, 0))
         stepThroughHistory (true);
@@ -662,8 +665,17 @@ void VornelEditor::Panel::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isPopupMenu())
     {
         editor.refreshPresets();
-        editor.panelMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+        editor.showPanelMenu (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
     }
+}
+
+void VornelEditor::showPanelMenu (const juce::PopupMenu::Options& options)
+{
+    panelMenuShowing = true;
+    panelMenu().showMenuAsync (options, [safe = juce::Component::SafePointer (this)] (int) {
+        if (safe != nullptr)
+            safe->panelMenuShowing = false;
+    });
 }
 
 juce::PopupMenu VornelEditor::panelMenu()

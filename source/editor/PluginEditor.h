@@ -88,6 +88,7 @@ public:
         presets, the listed sizes, and the clean colour stage.
     */
     [[nodiscard]] juce::PopupMenu panelMenu();
+    void showPanelMenu (const juce::PopupMenu::Options&);
 
     /** The readout's entries: the factory programs (IDs 1 to 30), then the user presets. */
     static constexpr int firstPresetId = VornelProcessor::numPrograms + 1;
@@ -193,6 +194,7 @@ private:
     bool rebakeWhenSettled = false;
     juce::Time presetsFolderChanged; // the folder's time when last read
     int shownId = 0;                 // the readout's entry as the panel last set it
+    bool panelMenuShowing = false;
     int ticksToPresetCheck = 0;
 
     [[nodiscard]] std::optional<orvalis::presets::Entry> currentPreset() const;
