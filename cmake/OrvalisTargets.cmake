@@ -4,6 +4,7 @@
 add_library(orvalis_dsp STATIC
     ${PROJECT_SOURCE_DIR}/source/dsp/BatchMaths.cpp
     ${PROJECT_SOURCE_DIR}/source/dsp/CleanColour.cpp
+    ${PROJECT_SOURCE_DIR}/source/dsp/HalfBand.cpp
     ${PROJECT_SOURCE_DIR}/source/dsp/InputStage.cpp
     ${PROJECT_SOURCE_DIR}/source/dsp/OutputStage.cpp
     ${PROJECT_SOURCE_DIR}/source/dsp/PhaserEngine.cpp

@@ -3,6 +3,8 @@
 
 #include "TestHelpers.h"
 
+#include "dsp/CleanColour.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 using namespace testing_support;
@@ -250,4 +252,93 @@ TEST (CleanColour, TheStateKeepsItAndAStateWithoutItLeavesItOff)
     restored->setStateInformation (withoutIt.getData(), (int) withoutIt.getSize());
     EXPECT_FALSE (restored->isCleanColour());
     EXPECT_EQ (restored->getLatencySamples(), 0);
+}
+
+namespace
+{
+/** The clean colour as the framework's own oversampler and the scalar colour stage make it, one
+    sample at a time: the oracle for the stage's rows and lanes.
+*/
+struct FrameworkClean
+{
+    juce::dsp::Oversampling<float> oversampling { 2 };
+    ColourStage stage { 0.0f };
+
+    explicit FrameworkClean (int maxBlock)
+    {
+        using Filter = juce::dsp::Oversampling<float>;
+        oversampling.addOversamplingStage (Filter::filterHalfBandFIREquiripple, 0.05f, -90.0f, 0.06f, -75.0f);
+        oversampling.addOversamplingStage (Filter::filterHalfBandFIREquiripple, 0.10f, -80.0f, 0.12f, -70.0f);
+        oversampling.initProcessing ((size_t) maxBlock);
+    }
+
+    void process (float* left, float* right, const float* colour, int count)
+    {
+        float* channels[] { left, right };
+        juce::dsp::AudioBlock<float> block (channels, 2, (size_t) count);
+        auto up = oversampling.processSamplesUp (block);
+        for (size_t c = 0; c < 2; ++c)
+            for (int i = 0; i < count; ++i)
+            {
+                if (colour[i] <= CleanColour::colourThreshold)
+                    continue;
+                if (! isSameNumber (colour[i], stage.colour))
+                    stage = ColourStage { colour[i] };
+                for (int k = 0; k < 4; ++k)
+                    up.setSample ((int) c, i * 4 + k, stage.process (up.getSample ((int) c, i * 4 + k)));
+            }
+        oversampling.processSamplesDown (block);
+    }
+};
+} // namespace
+
+TEST (CleanColour, GivesTheFrameworkOversamplersFloats)
+{
+    // Loud noise, quiet noise and a sine, through a colour that ramps, holds, and dips below the
+    // threshold, in blocks of every length up to the largest: every float as the framework's
+    // oversampler and the one-sample colour stage give it, whichever batch maths runs.
+    constexpr int maxBlock = 128, length = 20000;
+    juce::Random random (7);
+    std::array<std::vector<float>, 2> input;
+    std::vector<float> colour ((size_t) length);
+    for (auto& side : input)
+        side.resize ((size_t) length);
+    for (int n = 0; n < length; ++n)
+    {
+        const float level = n < length / 3 ? 2.0f : (n < 2 * length / 3 ? 0.01f : 0.7f);
+        input[0][(size_t) n] = level * (random.nextFloat() * 2.0f - 1.0f);
+        input[1][(size_t) n] = 0.8f * (float) std::sin (0.05 * n);
+        const int phase = (n / 1500) % 4;
+        colour[(size_t) n] =
+            phase == 0 ? (float) (n % 1500) / 1500.0f : (phase == 1 ? 0.6f : (phase == 2 ? 0.0f : 1.0f));
+    }
+
+    for (const BatchMaths* maths : { &BatchMaths::portable(), &BatchMaths::best() })
+    {
+        SCOPED_TRACE (maths->name);
+        CleanColour ours;
+        ours.prepare (48000.0, maxBlock);
+        FrameworkClean theirs (maxBlock);
+        EXPECT_EQ ((float) ours.latency(), theirs.oversampling.getLatencyInSamples());
+
+        auto mine = input, expected = input;
+        std::vector<float> unused[4];
+        for (auto& row : unused)
+            row.assign ((size_t) maxBlock, 0.0f);
+        constexpr int blocks[] { 1, maxBlock, 3, 64, maxBlock - 1, 17, 2, maxBlock, 5 };
+        for (int start = 0, b = 0; start < length; start += blocks[b], b = (b + 1) % (int) std::size (blocks))
+        {
+            const int count = std::min (blocks[b], length - start);
+            const auto at = (size_t) start;
+            ours.process (mine[0].data() + at, mine[1].data() + at, colour.data() + at,
+                          { unused[0].data(), unused[1].data(), unused[2].data(), unused[3].data() }, count, *maths);
+            theirs.process (expected[0].data() + at, expected[1].data() + at, colour.data() + at, count);
+        }
+
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < length; ++n)
+                ASSERT_TRUE (isSameNumber (mine[(size_t) c][(size_t) n], expected[(size_t) c][(size_t) n]))
+                    << "channel " << c << ", sample " << n << ": " << mine[(size_t) c][(size_t) n] << " against "
+                    << expected[(size_t) c][(size_t) n];
+    }
 }

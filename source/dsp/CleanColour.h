@@ -1,10 +1,10 @@
 #pragma once
 
+#include "BatchMaths.h"
 #include "ColourStage.h"
+#include "HalfBand.h"
 
-#include <juce_dsp/juce_dsp.h>
-
-#include <memory>
+#include <array>
 #include <vector>
 
 //==============================================================================
@@ -19,6 +19,7 @@ public:
     CleanColour();
 
     static constexpr float colourThreshold = 0.0001f; // below it the stage passes its input
+    static constexpr int factor = 4;
 
     /** Makes the buffers for blocks of up to `maxBlock` samples. Not real-time safe. */
     void prepare (double sampleRate, int maxBlock);
@@ -35,7 +36,7 @@ public:
         to line up with them.
     */
     void process (float* left, float* right, const float* colour, const std::array<float*, 4>& alongside,
-                  int numSamples) noexcept;
+                  int numSamples, const BatchMaths& maths) noexcept;
 
 private:
     /** A fixed delay of `latency` samples for one signal. */
@@ -47,8 +48,12 @@ private:
         void process (float* samples, int numSamples) noexcept;
     };
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
+    HalfBand first, second; // the 2x stage at the host's rate, then the one above it
     std::array<Delay, 4> delays;
     int latencySamples = 0, blockCapacity = 0;
+
+    // Per channel, the signal at twice and four times the rate; and each sample's stage.
+    std::array<std::vector<float>, 2> twice, fourTimes, driven;
+    std::vector<ColourStage> stages;
     ColourStage stage { 0.0f };
 };

@@ -24,11 +24,17 @@ struct ColourStage
 
     [[nodiscard]] float process (float g) const noexcept { return finish (g, roundedTanh (driven (g))); }
 
-    // process() in its steps, so the tanh can be taken for many samples at once.
-    [[nodiscard]] float driven (float g) const noexcept { return drive * g + bias; }
-
-    [[nodiscard]] float finish (float g, float tanhOfDriven) const noexcept
+    // process() in its steps, so the tanh can be taken for many samples at once; for one float
+    // or for several side by side.
+    template <typename Value>
+    [[nodiscard]] Value driven (Value g) const noexcept
     {
-        return ((tanhOfDriven - biasTanh) / (slope * drive) - g) * blend + g;
+        return Value (drive) * g + Value (bias);
+    }
+
+    template <typename Value>
+    [[nodiscard]] Value finish (Value g, Value tanhOfDriven) const noexcept
+    {
+        return ((tanhOfDriven - Value (biasTanh)) / Value (slope * drive) - g) * Value (blend) + g;
     }
 };

@@ -77,7 +77,7 @@ void InputStage::process (const float* left, const float* right, int count, cons
     const bool colourMoves = chunk::ramp (colour, scratch.colour, count);
     colourAtHostRate (io, count, colourMoves, maths);
     if (cleanActive)
-        fadeToClean (io, count);
+        fadeToClean (io, count, maths);
 
     peak = chunk::peakOf (chunk::peakOf (peak, io.gL, count), io.gR, count);
 }
@@ -143,7 +143,7 @@ void InputStage::colourWith (chunk::Input& io, int count, const BatchMaths& math
     }
 }
 
-void InputStage::fadeToClean (chunk::Input& io, int count) noexcept
+void InputStage::fadeToClean (chunk::Input& io, int count, const BatchMaths& maths) noexcept
 {
     // The clean stage colours the gained input, and delays the input and its gained copy to match.
     auto& d = scratch.delayed;
@@ -152,7 +152,7 @@ void InputStage::fadeToClean (chunk::Input& io, int count) noexcept
     const float* const alongside[] { io.xL, io.xR, io.gL, io.gR };
     for (int i = 0; i < 4; ++i)
         std::copy (alongside[i], alongside[i] + count, d[i]);
-    cleanStage.process (scratch.clean[0], scratch.clean[1], scratch.colour, { d[0], d[1], d[2], d[3] }, count);
+    cleanStage.process (scratch.clean[0], scratch.clean[1], scratch.colour, { d[0], d[1], d[2], d[3] }, count, maths);
 
     // While the switch ramps, the host-rate stage and the undelayed input fade across to these.
     chunk::ramp (clean, scratch.fade, count);
