@@ -90,6 +90,15 @@ void processHeaviest (benchmark::State& state)
     runProcessor (state, processor);
 }
 
+/** The heaviest setting in each routing, by the choice's index: "Series" to "Dual In". */
+void processRouting (benchmark::State& state)
+{
+    VornelProcessor processor;
+    useHeaviest (processor);
+    setPlain (processor, "routing", (float) state.range (0));
+    runProcessor (state, processor);
+}
+
 /** The defaults at full colour, with the colour stage at the host rate (/0) or clean (/1). */
 void processFullColour (benchmark::State& state)
 {
@@ -150,6 +159,7 @@ public:
 
 BENCHMARK (processDefaults)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processHeaviest)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processRouting)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processFullColour)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (jucePhaser)->Unit (benchmark::kMicrosecond);
 
@@ -166,14 +176,19 @@ int main (int argc, char** argv)
 
     // Times are in microseconds per block of 512 stereo samples.
     const auto& t = reporter.nsPerBlock;
+    // Each against the yardstick in the same run, as the machine's speed drifts between runs.
     std::printf ("\n");
+    const double peerBlock = t.count ("jucePhaser") != 0 ? t.at ("jucePhaser") : 0.0;
     for (const auto& [name, microseconds] : t)
     {
         if (name.rfind ("process", 0) != 0 && name != "jucePhaser")
             continue;
         const double nsPerSample = microseconds * 1e3 / blockSize;
-        std::printf ("%-16s %7.1f ns per stereo sample, %6.1f x real time at 48 kHz\n", name.c_str(), nsPerSample,
+        std::printf ("%-19s %7.1f ns per stereo sample, %6.1f x real time at 48 kHz", name.c_str(), nsPerSample,
                      1e9 / (nsPerSample * sampleRate));
+        if (peerBlock > 0.0)
+            std::printf (", %5.2f x juce::dsp::Phaser's time", microseconds / peerBlock);
+        std::printf ("\n");
     }
 
     if (t.count ("processHeaviest/0") != 0 && t.count ("jucePhaser") != 0)
@@ -188,9 +203,9 @@ int main (int argc, char** argv)
 
     if (t.count ("processFullColour/0") != 0 && t.count ("processFullColour/1") != 0)
         std::printf (
-            "clean colour at colour 1: %.1f ns per stereo sample more (%.2f x the host-rate stage's whole cost)\n",
+            "clean colour at colour 1: %.1f ns per stereo sample more, %.2f x the whole work at full colour\n",
             (t.at ("processFullColour/1") - t.at ("processFullColour/0")) * 1e3 / blockSize,
-            t.at ("processFullColour/1") / t.at ("processFullColour/0"));
+            (t.at ("processFullColour/1") - t.at ("processFullColour/0")) / t.at ("processFullColour/0"));
 
     for (const char* setting : { "processDefaults", "processHeaviest" })
     {
