@@ -202,10 +202,9 @@ int main (int argc, char** argv)
     }
 
     if (t.count ("processFullColour/0") != 0 && t.count ("processFullColour/1") != 0)
-        std::printf (
-            "clean colour at colour 1: %.1f ns per stereo sample more, %.2f x the whole work at full colour\n",
-            (t.at ("processFullColour/1") - t.at ("processFullColour/0")) * 1e3 / blockSize,
-            (t.at ("processFullColour/1") - t.at ("processFullColour/0")) / t.at ("processFullColour/0"));
+        std::printf ("clean colour at colour 1: %.1f ns per stereo sample more, %.2f x the whole work at full colour\n",
+                     (t.at ("processFullColour/1") - t.at ("processFullColour/0")) * 1e3 / blockSize,
+                     (t.at ("processFullColour/1") - t.at ("processFullColour/0")) / t.at ("processFullColour/0"));
 
     for (const char* setting : { "processDefaults", "processHeaviest" })
     {

@@ -31,6 +31,12 @@ struct BatchMaths
     /** out[i] = roundedPow (base, exponents[i]), for a positive base. */
     void (*powOfExponents) (float base, const float* exponents, float* out, int count) noexcept;
 
+    /** A half-band filter's outer taps: sums[i] = the sum over t < numTaps of
+        (row[i + t] + row[i + span - t]) * taps[t], from zero, in t's order. Exact arithmetic,
+        not a transcendental, but the wider registers pay here too. `count` is any number.
+    */
+    void (*tapSums) (const float* taps, int numTaps, int span, const float* row, float* sums, int count) noexcept;
+
     const char* name;
 
     /** The element-by-element table, for any processor. */

@@ -86,7 +86,47 @@ void powOfExponentsAvx2 (float base, const float* exponents, float* out, int cou
     for (int i = 0; i < count; i += BatchMaths::group)
         narrow (xsimd::exp2 (widen (exponents + i) * logBase), out + i);
 }
+void tapSumsAvx2 (const float* taps, int numTaps, int span, const float* row, float* sums, int count) noexcept
+{
+    // Thirty-two outputs at a time, in four registers, each summed in t's order as the
+    // portable form does.
+    int i = 0;
+    const auto pairAt = [row, span] (int n, int t) {
+        return _mm256_add_ps (_mm256_loadu_ps (row + n + t), _mm256_loadu_ps (row + n + span - t));
+    };
+    for (; i + 32 <= count; i += 32)
+    {
+        __m256 s0 = _mm256_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
+        for (int t = 0; t < numTaps; ++t)
+        {
+            const __m256 tap = _mm256_set1_ps (taps[t]);
+            s0 = _mm256_add_ps (s0, _mm256_mul_ps (pairAt (i, t), tap));
+            s1 = _mm256_add_ps (s1, _mm256_mul_ps (pairAt (i + 8, t), tap));
+            s2 = _mm256_add_ps (s2, _mm256_mul_ps (pairAt (i + 16, t), tap));
+            s3 = _mm256_add_ps (s3, _mm256_mul_ps (pairAt (i + 24, t), tap));
+        }
+        _mm256_storeu_ps (sums + i, s0);
+        _mm256_storeu_ps (sums + i + 8, s1);
+        _mm256_storeu_ps (sums + i + 16, s2);
+        _mm256_storeu_ps (sums + i + 24, s3);
+    }
+    for (; i + 8 <= count; i += 8)
+    {
+        __m256 sum = _mm256_setzero_ps();
+        for (int t = 0; t < numTaps; ++t)
+            sum = _mm256_add_ps (sum, _mm256_mul_ps (pairAt (i, t), _mm256_set1_ps (taps[t])));
+        _mm256_storeu_ps (sums + i, sum);
+    }
+    for (; i < count; ++i)
+    {
+        float sum = 0.0f;
+        for (int t = 0; t < numTaps; ++t)
+            sum += (row[i + t] + row[i + span - t]) * taps[t];
+        sums[i] = sum;
+    }
+}
 } // namespace
 
-extern const BatchMaths orvalisAvx2Maths { cosAvx2, tanAvx2, tanhAvx2, powOfBasesAvx2, powOfExponentsAvx2, "avx2" };
+extern const BatchMaths orvalisAvx2Maths { cosAvx2,     tanAvx2, tanhAvx2, powOfBasesAvx2, powOfExponentsAvx2,
+                                           tapSumsAvx2, "avx2" };
 #endif

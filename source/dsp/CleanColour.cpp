@@ -125,8 +125,8 @@ void CleanColour::process (float* left, float* right, const float* colour, const
     for (std::size_t c = 0; c < 2; ++c)
     {
         float* const up = fourTimes[c].data();
-        first.up ((int) c, channels[c], twice[c].data(), numSamples);
-        second.up ((int) c, twice[c].data(), up, 2 * numSamples);
+        first.up ((int) c, channels[c], twice[c].data(), numSamples, maths);
+        second.up ((int) c, twice[c].data(), up, 2 * numSamples, maths);
 
         // The drive of every sample at the higher rate, their tanh at once, then the blend; a
         // sample whose colour is below the threshold passes as it is. A sample's four make one
@@ -141,8 +141,8 @@ void CleanColour::process (float* left, float* right, const float* colour, const
                     .finish (stages[(size_t) i], Quarter::load (drive + i * factor))
                     .storeIn (up + i * factor);
 
-        second.down ((int) c, up, twice[c].data(), 2 * numSamples);
-        first.down ((int) c, twice[c].data(), channels[c], numSamples);
+        second.down ((int) c, up, twice[c].data(), 2 * numSamples, maths);
+        first.down ((int) c, twice[c].data(), channels[c], numSamples, maths);
     }
 
     for (std::size_t i = 0; i < delays.size(); ++i)

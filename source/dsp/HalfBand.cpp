@@ -1,7 +1,5 @@
 #include "HalfBand.h"
 
-#include "Lanes.h"
-
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -49,53 +47,7 @@ void HalfBand::reset() noexcept
 
 float HalfBand::latency() const noexcept { return (float) (upTaps.half * 2 + downTaps.half * 2) * 0.5f; }
 
-void HalfBand::sumOuter (const Taps& taps, const float* row, float* sums, int count) noexcept
-{
-    // sums[i] = sum over t of (row[i + t] + row[i + half - t]) * outer[t], from zero, in t's order.
-    const int numTaps = (int) taps.outer.size();
-    const float* const outer = taps.outer.data();
-    int i = 0;
-#if ORVALIS_HAS_VOICE_LANES
-    // Sixteen outputs at a time, in four registers: each sum waits on itself at every tap, and
-    // four of them keep the adders busy while one waits.
-    using lanes::Float4;
-    const auto pairAt = [row, &taps] (int n, int t) {
-        return Float4::load_unaligned (row + n + t) + Float4::load_unaligned (row + n + taps.half - t);
-    };
-    for (; i + 16 <= count; i += 16)
-    {
-        Float4 s0 (0.0f), s1 (0.0f), s2 (0.0f), s3 (0.0f);
-        for (int t = 0; t < numTaps; ++t)
-        {
-            const Float4 tap (outer[t]);
-            s0 = s0 + pairAt (i, t) * tap;
-            s1 = s1 + pairAt (i + 4, t) * tap;
-            s2 = s2 + pairAt (i + 8, t) * tap;
-            s3 = s3 + pairAt (i + 12, t) * tap;
-        }
-        s0.store_unaligned (sums + i);
-        s1.store_unaligned (sums + i + 4);
-        s2.store_unaligned (sums + i + 8);
-        s3.store_unaligned (sums + i + 12);
-    }
-    for (; i + 4 <= count; i += 4)
-    {
-        Float4 sum (0.0f);
-        for (int t = 0; t < numTaps; ++t)
-            sum = sum + pairAt (i, t) * Float4 (outer[t]);
-        sum.store_unaligned (sums + i);
-    }
-#endif
-    for (; i < count; ++i)
-    {
-        float sum = 0.0f;
-        for (int t = 0; t < numTaps; ++t)
-            sum += (row[i + t] + row[i + taps.half - t]) * outer[t];
-        sums[i] = sum;
-    }
-}
-
-void HalfBand::up (int channel, const float* in, float* out, int count) noexcept
+void HalfBand::up (int channel, const float* in, float* out, int count, const BatchMaths& maths) noexcept
 {
     jassert (count <= capacity);
     float* const row = channels[(size_t) channel].upRow.data();
@@ -105,7 +57,7 @@ void HalfBand::up (int channel, const float* in, float* out, int count) noexcept
 
     // The even outputs first, into the odd slots' room, then spread out with the odd ones.
     float* const even = out + count;
-    sumOuter (upTaps, row, even, count);
+    upTaps.sum (maths, row, even, count);
     for (int i = 0; i < count; ++i)
     {
         out[2 * i] = even[i];
@@ -115,7 +67,7 @@ void HalfBand::up (int channel, const float* in, float* out, int count) noexcept
     std::copy (row + count, row + count + half, row);
 }
 
-void HalfBand::down (int channel, const float* in, float* out, int count) noexcept
+void HalfBand::down (int channel, const float* in, float* out, int count, const BatchMaths& maths) noexcept
 {
     jassert (count <= capacity);
     auto& rows = channels[(size_t) channel];
@@ -128,7 +80,7 @@ void HalfBand::down (int channel, const float* in, float* out, int count) noexce
         odd[delay + i] = in[2 * i + 1];
     }
 
-    sumOuter (downTaps, even, out, count);
+    downTaps.sum (maths, even, out, count);
     for (int i = 0; i < count; ++i)
         out[i] += odd[i] * downTaps.centre;
 

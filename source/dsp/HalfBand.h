@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BatchMaths.h"
+
 #include <array>
 #include <vector>
 
@@ -8,8 +10,8 @@
     oversampler's equiripple design and its arithmetic, each output summed over the same taps in
     the same order, so it gives the framework's floats. Its filter keeps a whole delay line and
     shifts it every sample; here the history lies in one row with the new samples after it, the
-    zero taps are never visited, and four outputs, which do not depend on each other, are summed
-    side by side.
+    zero taps are never visited, and outputs, which do not depend on each other, are summed side
+    by side in the batch maths' registers.
 */
 class HalfBand
 {
@@ -26,10 +28,10 @@ public:
     [[nodiscard]] float latency() const noexcept;
 
     /** `count` samples of `channel` (0 or 1) to twice as many. */
-    void up (int channel, const float* in, float* out, int count) noexcept;
+    void up (int channel, const float* in, float* out, int count, const BatchMaths& maths) noexcept;
 
     /** `2 * count` samples of `channel` back to `count`. */
-    void down (int channel, const float* in, float* out, int count) noexcept;
+    void down (int channel, const float* in, float* out, int count, const BatchMaths& maths) noexcept;
 
 private:
     /** A half-band filter of order 2 * half, by its taps two apart from the first (the others
@@ -40,6 +42,11 @@ private:
         std::vector<float> outer;
         float centre = 0.0f;
         int half = 0; // an odd number: the centre's index
+
+        void sum (const BatchMaths& maths, const float* row, float* sums, int count) const noexcept
+        {
+            maths.tapSums (outer.data(), (int) outer.size(), half, row, sums, count);
+        }
     };
 
     struct Channel
@@ -54,5 +61,4 @@ private:
     int capacity = 0;
 
     static Taps design (float transition, float stopbandDb);
-    static void sumOuter (const Taps& taps, const float* row, float* sums, int count) noexcept;
 };
