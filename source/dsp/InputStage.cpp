@@ -75,9 +75,15 @@ void InputStage::process (const float* left, const float* right, int count, cons
     }
 
     const bool colourMoves = chunk::ramp (colour, scratch.colour, count);
-    colourAtHostRate (io, count, colourMoves, maths);
+
+    // Settled on the clean stage, the host-rate colour's share is 0 times a finite sample: a zero
+    // that leaves the clean sample as it is (never -0, as its sums start from +0), so it is not
+    // worked out at all.
+    const bool cleanOnly = cleanActive && ! clean.isSmoothing() && isSameNumber (clean.getTargetValue(), 1.0f);
+    if (! cleanOnly)
+        colourAtHostRate (io, count, colourMoves, maths);
     if (cleanActive)
-        fadeToClean (io, count, maths);
+        fadeToClean (io, count, maths, cleanOnly);
 
     peak = chunk::peakOf (chunk::peakOf (peak, io.gL, count), io.gR, count);
 }
@@ -143,7 +149,7 @@ void InputStage::colourWith (chunk::Input& io, int count, const BatchMaths& math
     }
 }
 
-void InputStage::fadeToClean (chunk::Input& io, int count, const BatchMaths& maths) noexcept
+void InputStage::fadeToClean (chunk::Input& io, int count, const BatchMaths& maths, bool cleanOnly) noexcept
 {
     // The clean stage colours the gained input, and delays the input and its gained copy to match.
     auto& d = scratch.delayed;
@@ -163,6 +169,16 @@ void InputStage::fadeToClean (chunk::Input& io, int count, const BatchMaths& mat
         io.xR[n] = u * io.xR[n] + t * d[1][n];
         io.gL[n] = u * io.gL[n] + t * d[2][n];
         io.gR[n] = u * io.gR[n] + t * d[3][n];
+    }
+    if (cleanOnly)
+    {
+        std::copy (scratch.clean[0], scratch.clean[0] + count, io.sL);
+        std::copy (scratch.clean[1], scratch.clean[1] + count, io.sR);
+        return;
+    }
+    for (int n = 0; n < count; ++n)
+    {
+        const float t = scratch.fade[n], u = 1.0f - t;
         io.sL[n] = u * io.sL[n] + t * scratch.clean[0][n];
         io.sR[n] = u * io.sR[n] + t * scratch.clean[1][n];
     }

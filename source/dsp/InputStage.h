@@ -57,5 +57,5 @@ private:
     void colourAtHostRate (chunk::Input& io, int count, bool moving, const BatchMaths& maths) noexcept;
     template <typename StageAt>
     void colourWith (chunk::Input& io, int count, const BatchMaths& maths, StageAt stageAt) noexcept;
-    void fadeToClean (chunk::Input& io, int count, const BatchMaths& maths) noexcept;
+    void fadeToClean (chunk::Input& io, int count, const BatchMaths& maths, bool cleanOnly) noexcept;
 };
