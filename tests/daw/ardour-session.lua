@@ -78,6 +78,33 @@ local function reportWhatArdourShows(index, case, processor, plugin)
   end
 end
 
+local function applyEdits(case, processor)
+  if case.format == "VST3" then
+    for _, edit in ipairs(case.edits) do
+      ARDOUR.LuaAPI.set_processor_param(processor, edit.index, edit.normalised)
+    end
+  else
+    local properties = lv2Properties(processor)
+    for _, edit in ipairs(case.edits) do
+      properties[edit.id]:set_value(edit.plain, PBD.GroupControlDisposition.NoGroup)
+    end
+  end
+end
+
+local function editsHold(case, processor)
+  local properties = case.format == "VST3" and {} or lv2Properties(processor)
+  for _, edit in ipairs(case.edits) do
+    local value, wanted
+    if case.format == "VST3" then
+      value, wanted = ARDOUR.LuaAPI.get_processor_param(processor, edit.index, false), edit.normalised
+    else
+      value, wanted = properties[edit.id]:get_value(), edit.plain
+    end
+    if math.abs(value - wanted) > 1e-6 * math.max(1, math.abs(wanted)) then return false end
+  end
+  return true
+end
+
 local phase = os.getenv("ORVALIS_PHASE")
 startEngine()
 
@@ -116,19 +143,27 @@ elseif phase == "play" then
     -- (seen once in several runs with 0.3 s on a loaded machine).
     sleep(1.0)
 
-    if case.format == "VST3" then
-      for _, edit in ipairs(case.edits) do
-        ARDOUR.LuaAPI.set_processor_param(processor, edit.index, edit.normalised)
-      end
-    else
-      local properties = lv2Properties(processor)
-      for _, edit in ipairs(case.edits) do
-        properties[edit.id]:set_value(edit.plain, PBD.GroupControlDisposition.NoGroup)
-      end
-    end
+    applyEdits(case, processor)
   end
-  -- Let the edits reach the plug-ins in a few process cycles before bouncing and saving.
+  -- Let the edits reach the plug-ins in a few process cycles before bouncing and saving; a
+  -- program value that lands late, on a loaded machine, can still overwrite one, so each edit is
+  -- checked until every one has held for a while.
   sleep(0.5)
+  for index, case in ipairs(cases) do
+    local processor = pluginOf(Session:route_by_name(trackName(index, case)))
+    local held = 0
+    for _ = 1, 100 do
+      if editsHold(case, processor) then
+        held = held + 1
+        if held == 3 then break end
+      else
+        held = 0
+        applyEdits(case, processor)
+      end
+      sleep(0.2)
+    end
+    assert(held == 3, "the edits on " .. trackName(index, case) .. " did not hold")
+  end
   for index, case in ipairs(cases) do
     bounceAndReport(index, case, Session:route_by_name(trackName(index, case)), "edited")
   end
