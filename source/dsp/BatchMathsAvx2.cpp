@@ -58,21 +58,6 @@ void tanAvx2 (const float* in, float* out, int count) noexcept
         narrow (xsimd::tan (widen (in + i)), out + i);
 }
 
-/** The library's tanh for positive arguments, the same steps, but without its branches: it
-    skips the exp where every lane is small and the kernel where none is, which on an audio
-    signal is a coin toss each group, and a missed guess cost more than the steps it saves. Each
-    lane takes the same branch's value as before, so it gives the same doubles.
-*/
-Double4 tanhOfMagnitude (Double4 x) noexcept
-{
-    using Kernel = xsimd::kernel::detail::tanh_kernel<Double4>;
-    const Double4 one (1.0);
-    const auto small = x < Double4 (0.625);
-    const Double4 kernel = Kernel::tanh (x);
-    const Double4 large = xsimd::fma (Double4 (-2.0), one / (one + xsimd::exp (x + x)), one);
-    return xsimd::select (small, kernel, large);
-}
-
 void tanhAvx2 (const float* in, float* out, int count) noexcept
 {
     // As roundedTanh: tiny arguments and NaNs pass, the rest are held to +-10; the library's
@@ -82,8 +67,7 @@ void tanhAvx2 (const float* in, float* out, int count) noexcept
     {
         const Double4 d = widen (in + i);
         const Double4 limited = xsimd::select (d > limit, limit, xsimd::select (d >= -limit, d, -limit));
-        const Double4 tanh = tanhOfMagnitude (xsimd::abs (limited)) ^ xsimd::bitofsign (limited);
-        narrow (xsimd::select (! (xsimd::abs (d) >= tiny), d, tanh), out + i);
+        narrow (xsimd::select (! (xsimd::abs (d) >= tiny), d, xsimd::tanh (limited)), out + i);
     }
 }
 
