@@ -403,25 +403,31 @@ TEST (BlockProcessing, SurvivesWhatHostsSend)
 
 TEST (BlockProcessing, NonFiniteAndDenormalInputRecovers)
 {
-    auto processor = preparedProcessor (rate48k);
-    setPlain (*processor, "stages", 1.0f);
-    settle (*processor);
-
-    const float bad[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(), 1e-39f };
-    for (const float value : bad)
+    // The clean colour keeps its own filter history, which must not hold on to a bad sample.
+    for (const bool clean : { false, true })
     {
-        SCOPED_TRACE (value);
-        juce::AudioBuffer<float> buffer (2, 64);
-        buffer.clear();
-        buffer.setSample (0, 10, value);
-        buffer.setSample (1, 20, value);
-        process (*processor, buffer);
+        auto processor = preparedProcessor (rate48k);
+        setPlain (*processor, "stages", 1.0f);
+        setPlain (*processor, "colour", 1.0f);
+        processor->setCleanColour (clean);
+        settle (*processor);
 
-        auto after = noise (2, 2048);
-        process (*processor, after);
-        EXPECT_TRUE (allFinite (after));
-        EXPECT_GT (after.getMagnitude (0, 2048), 0.05f);
+        const float bad[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(), 1e-39f };
+        for (const float value : bad)
+        {
+            SCOPED_TRACE (juce::String (value) + (clean ? " clean" : ""));
+            juce::AudioBuffer<float> buffer (2, 64);
+            buffer.clear();
+            buffer.setSample (0, 10, value);
+            buffer.setSample (1, 20, value);
+            process (*processor, buffer);
+
+            auto after = noise (2, 2048);
+            process (*processor, after);
+            EXPECT_TRUE (allFinite (after));
+            EXPECT_GT (after.getMagnitude (0, 2048), 0.05f);
+        }
     }
 }
 
