@@ -7,6 +7,7 @@
 #if ORVALIS_AVX2_MATHS
  #include <xsimd/xsimd.hpp>
 
+ #include <algorithm>
  #include <cmath>
  #include <immintrin.h>
 
@@ -62,12 +63,42 @@ void tanhAvx2 (const float* in, float* out, int count) noexcept
 {
     // As roundedTanh: tiny arguments and NaNs pass, the rest are held to +-10; the library's
     // tanh in double then rounds to the same float as the scalar form's exp quotient.
-    const Double4 limit (10.0), tiny (0x1p-12);
-    for (int i = 0; i < count; i += BatchMaths::group)
-    {
+    // The library's tanh is taken in two passes, its exp first, with the same steps and branches,
+    // for the reason powOfBases gives.
+    using Kernel = xsimd::kernel::detail::tanh_kernel<Double4>;
+    const Double4 limit (10.0), tiny (0x1p-12), one (1.0), kernelBound (5.0 / 8.0);
+    const auto limitedAt = [&] (int i) {
         const Double4 d = widen (in + i);
-        const Double4 limited = xsimd::select (d > limit, limit, xsimd::select (d >= -limit, d, -limit));
-        narrow (xsimd::select (! (xsimd::abs (d) >= tiny), d, xsimd::tanh (limited)), out + i);
+        return xsimd::select (d > limit, limit, xsimd::select (d >= -limit, d, -limit));
+    };
+
+    constexpr int run = 64;
+    alignas (32) double exps[run];
+    for (int start = 0; start < count; start += run)
+    {
+        const int end = std::min (count, start + run);
+        for (int i = start; i < end; i += BatchMaths::group)
+        {
+            const Double4 x = xsimd::abs (limitedAt (i));
+            if (! xsimd::all (x < kernelBound))
+                xsimd::exp (x + x).store_aligned (exps + i - start);
+        }
+        for (int i = start; i < end; i += BatchMaths::group)
+        {
+            const Double4 limited = limitedAt (i);
+            const Double4 x = xsimd::abs (limited);
+            const auto small = x < kernelBound;
+            Double4 tanh = one;
+            if (xsimd::any (small))
+                tanh = Kernel::tanh (x);
+            if (! xsimd::all (small))
+                tanh = xsimd::select (
+                    small, tanh,
+                    xsimd::fma (Double4 (-2.0), one / (one + Double4::load_aligned (exps + i - start)), one));
+            tanh = tanh ^ xsimd::bitofsign (limited);
+            const Double4 d = widen (in + i);
+            narrow (xsimd::select (! (xsimd::abs (d) >= tiny), d, tanh), out + i);
+        }
     }
 }
 
@@ -76,8 +107,18 @@ void powOfBasesAvx2 (const float* bases, float exponent, float* out, int count) 
     // A base of 0 gives a logarithm of -inf; below -1100 the power is 0 all the same, and the
     // library's exp2 converts its argument to an integer, which -inf is not.
     const Double4 e ((double) exponent), lowest (-1100.0);
-    for (int i = 0; i < count; i += BatchMaths::group)
-        narrow (xsimd::exp2 (xsimd::max (e * xsimd::log2 (widen (bases + i)), lowest)), out + i);
+    // The logarithms first, then the powers: each pass's chain is short enough for the processor
+    // to run several groups at once, where log and exp back to back filled its queues.
+    constexpr int run = 64;
+    alignas (32) double logs[run];
+    for (int start = 0; start < count; start += run)
+    {
+        const int end = std::min (count, start + run);
+        for (int i = start; i < end; i += BatchMaths::group)
+            xsimd::max (e * xsimd::log2 (widen (bases + i)), lowest).store_aligned (logs + i - start);
+        for (int i = start; i < end; i += BatchMaths::group)
+            narrow (xsimd::exp2 (Double4::load_aligned (logs + i - start)), out + i);
+    }
 }
 
 void powOfExponentsAvx2 (float base, const float* exponents, float* out, int count) noexcept
