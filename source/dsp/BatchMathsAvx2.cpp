@@ -47,6 +47,60 @@ inline Double4 widen (const float* in) noexcept { return _mm256_cvtps_pd (_mm_lo
 
 inline void narrow (Double4 x, float* out) noexcept { _mm_storeu_ps (out, _mm256_cvtpd_ps (x)); }
 
+/** The library's log2, step for step, but for its integer steps. AVX2 has no arithmetic shift of
+    64-bit lanes, and the library builds one from both halves of the register; a logical shift
+    gives the same bits wherever the sign bit is clear, and a negative argument's result is
+    replaced by NaN in the last step whatever they held. Its double-to-integer conversion of the
+    exponent is the exact add of 1.5 * 2^52.
+*/
+Double4 log2Of (Double4 self) noexcept
+{
+    namespace constants = xsimd::constants;
+    using Int4 = xsimd::batch<int64_t, xsimd::avx2>;
+    const auto int64s = [] (int64_t v) { return _mm256_set1_epi64x (v); };
+
+    Double4 x = self;
+    __m256i hx = _mm256_srli_epi64 (_mm256_castpd_si256 (x), 32);
+    __m256i k = _mm256_setzero_si256();
+    const auto isnez = self != Double4 (0.0);
+    const auto test = (self < constants::smallestposval<Double4>()) && isnez;
+    if (xsimd::any (test))
+    {
+        k = _mm256_blendv_epi8 (k, _mm256_sub_epi64 (k, int64s (54)), _mm256_castpd_si256 (test));
+        x = xsimd::select (test, x * Double4 (18014398509481984ull), x);
+    }
+    hx = _mm256_add_epi64 (hx, int64s (0x3ff00000 - 0x3fe6a09e));
+    k = _mm256_add_epi64 (k, _mm256_sub_epi64 (_mm256_srli_epi64 (hx, 20), int64s (0x3ff)));
+    hx = _mm256_add_epi64 (_mm256_and_si256 (hx, int64s (0x000fffff)), int64s (0x3fe6a09e));
+    x = _mm256_castsi256_pd (
+        _mm256_or_si256 (_mm256_slli_epi64 (hx, 32), _mm256_and_si256 (int64s (0xffffffff), _mm256_castpd_si256 (x))));
+
+    using xsimd::kernel::detail::horner;
+    const Double4 f = x - Double4 (1.0);
+    const Double4 s = f / (Double4 (2.0) + f);
+    const Double4 z = s * s;
+    const Double4 w = z * z;
+    const Double4 t1 = w * horner<Double4, 0x3fd999999997fa04ll, 0x3fcc71c51d8e78afll, 0x3fc39a09d078c69fll> (w);
+    const Double4 t2 =
+        z * horner<Double4, 0x3fe5555555555593ll, 0x3fd2492494229359ll, 0x3fc7466496cb03dell, 0x3fc2f112df3e5244ll> (w);
+    const Double4 R = t2 + t1;
+    const Double4 hfsq = Double4 (0.5) * f * f;
+    const Double4 hi = (f - hfsq) & xsimd::bitwise_cast<Double4> (constants::allbits<Int4>() << 32);
+    const Double4 lo = xsimd::fma (s, hfsq + R, f - hi - hfsq);
+    Double4 valHi = hi * constants::invlog_2hi<Double4>();
+    Double4 valLo = xsimd::fma (lo + hi, constants::invlog_2lo<Double4>(), lo * constants::invlog_2hi<Double4>());
+    const __m256d magic = _mm256_set1_pd (0x1.8p52);
+    const Double4 dk = _mm256_sub_pd (_mm256_castsi256_pd (_mm256_add_epi64 (k, _mm256_castpd_si256 (magic))), magic);
+    const Double4 w1 = dk + valHi;
+    valLo += (dk - w1) + valHi;
+    valHi = w1;
+    const Double4 r = valLo + valHi;
+    const Double4 zz =
+        xsimd::select (isnez, xsimd::select (self == constants::infinity<Double4>(), constants::infinity<Double4>(), r),
+                       constants::minusinfinity<Double4>());
+    return xsimd::select (! (self >= Double4 (0.0)), constants::nan<Double4>(), zz);
+}
+
 void cosAvx2 (const float* in, float* out, int count) noexcept
 {
     for (int i = 0; i < count; i += BatchMaths::group)
@@ -115,7 +169,7 @@ void powOfBasesAvx2 (const float* bases, float exponent, float* out, int count) 
     {
         const int end = std::min (count, start + run);
         for (int i = start; i < end; i += BatchMaths::group)
-            xsimd::max (e * xsimd::log2 (widen (bases + i)), lowest).store_aligned (logs + i - start);
+            xsimd::max (e * log2Of (widen (bases + i)), lowest).store_aligned (logs + i - start);
         for (int i = start; i < end; i += BatchMaths::group)
             narrow (xsimd::exp2 (Double4::load_aligned (logs + i - start)), out + i);
     }
