@@ -51,9 +51,10 @@ inline void narrow (Double4 x, float* out) noexcept { _mm_storeu_ps (out, _mm256
     64-bit lanes, and the library builds one from both halves of the register; a logical shift
     gives the same bits wherever the sign bit is clear, and a negative argument's result is
     replaced by NaN in the last step whatever they held. Its double-to-integer conversion of the
-    exponent is the exact add of 1.5 * 2^52.
+    exponent is the exact add of 1.5 * 2^52. The argument is a widened float, never subnormal as
+    a double, so the library's rescaling of those, and its branch, are left out.
 */
-Double4 log2Of (Double4 self) noexcept
+Double4 log2OfWidened (Double4 self) noexcept
 {
     namespace constants = xsimd::constants;
     using Int4 = xsimd::batch<int64_t, xsimd::avx2>;
@@ -61,16 +62,9 @@ Double4 log2Of (Double4 self) noexcept
 
     Double4 x = self;
     __m256i hx = _mm256_srli_epi64 (_mm256_castpd_si256 (x), 32);
-    __m256i k = _mm256_setzero_si256();
     const auto isnez = self != Double4 (0.0);
-    const auto test = (self < constants::smallestposval<Double4>()) && isnez;
-    if (xsimd::any (test))
-    {
-        k = _mm256_blendv_epi8 (k, _mm256_sub_epi64 (k, int64s (54)), _mm256_castpd_si256 (test));
-        x = xsimd::select (test, x * Double4 (18014398509481984ull), x);
-    }
     hx = _mm256_add_epi64 (hx, int64s (0x3ff00000 - 0x3fe6a09e));
-    k = _mm256_add_epi64 (k, _mm256_sub_epi64 (_mm256_srli_epi64 (hx, 20), int64s (0x3ff)));
+    const __m256i k = _mm256_sub_epi64 (_mm256_srli_epi64 (hx, 20), int64s (0x3ff));
     hx = _mm256_add_epi64 (_mm256_and_si256 (hx, int64s (0x000fffff)), int64s (0x3fe6a09e));
     x = _mm256_castsi256_pd (
         _mm256_or_si256 (_mm256_slli_epi64 (hx, 32), _mm256_and_si256 (int64s (0xffffffff), _mm256_castpd_si256 (x))));
@@ -169,7 +163,7 @@ void powOfBasesAvx2 (const float* bases, float exponent, float* out, int count) 
     {
         const int end = std::min (count, start + run);
         for (int i = start; i < end; i += BatchMaths::group)
-            xsimd::max (e * log2Of (widen (bases + i)), lowest).store_aligned (logs + i - start);
+            xsimd::max (e * log2OfWidened (widen (bases + i)), lowest).store_aligned (logs + i - start);
         for (int i = start; i < end; i += BatchMaths::group)
             narrow (xsimd::exp2 (Double4::load_aligned (logs + i - start)), out + i);
     }
