@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+
 namespace
 {
 /** The four samples at the higher rate that one sample at the host's rate becomes. */
@@ -77,7 +79,7 @@ void CleanColour::prepare (double sampleRate, int maxBlock)
     stages.assign ((size_t) blockCapacity, ColourStage { 0.0f });
 
     for (auto& delay : delays)
-        delay.ring.assign ((std::size_t) latencySamples + 1, 0.0f);
+        delay.prepare (latencySamples, blockCapacity);
     reset();
 }
 
@@ -86,41 +88,66 @@ void CleanColour::reset() noexcept
     first.reset();
     second.reset();
     for (auto& delay : delays)
-    {
-        std::fill (delay.ring.begin(), delay.ring.end(), 0.0f);
-        delay.position = 0;
-    }
+        std::fill (delay.line.begin(), delay.line.end(), 0.0f);
+}
+
+void CleanColour::Delay::prepare (int delay, int maxBlock)
+{
+    length = delay;
+    line.assign ((std::size_t) (delay + maxBlock), 0.0f);
 }
 
 void CleanColour::Delay::process (float* samples, int numSamples) noexcept
 {
-    const auto length = ring.size();
-    if (length < 2)
+    if (length == 0 || numSamples <= 0)
         return;
+    float* const history = line.data();
+    std::copy (samples, samples + numSamples, history + length);
+    std::copy (history, history + numSamples, samples);
+    std::copy (history + numSamples, history + numSamples + length, history);
+}
+
+template <typename StageAt, typename Colours>
+void CleanColour::colourAtFourTimes (std::size_t c, int numSamples, const BatchMaths& maths, StageAt stageAt,
+                                     Colours colours) noexcept
+{
+    // The drive of every sample at the higher rate, their tanh at once, then the blend; a sample
+    // whose colour is below the threshold passes as it is. A sample's four make one register.
+    float* const up = fourTimes[c].data();
+    float* const drive = driven[c].data();
     for (int i = 0; i < numSamples; ++i)
-    {
-        // The slot about to be written holds the sample from `length - 1` samples ago; wrapped by
-        // a comparison rather than a division a sample.
-        const auto next = position + 1 == length ? 0 : position + 1;
-        const auto delayed = ring[next];
-        ring[position] = samples[i];
-        position = next;
-        samples[i] = delayed;
-    }
+        Quarter::load (up + i * factor).driven (stageAt (i)).storeIn (drive + i * factor);
+    maths.tanh (drive, drive, factor * numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        if (colours (i))
+            Quarter::load (up + i * factor)
+                .finish (stageAt (i), Quarter::load (drive + i * factor))
+                .storeIn (up + i * factor);
 }
 
 void CleanColour::process (float* left, float* right, const float* colour, const std::array<float*, 4>& alongside,
                            int numSamples, const BatchMaths& maths) noexcept
 {
     jassert (numSamples <= blockCapacity);
+    if (numSamples <= 0)
+        return;
     float* const channels[] { left, right };
 
-    // Each sample's stage, made again only when the colour moves.
-    for (int i = 0; i < numSamples; ++i)
-        if (colour[i] > colourThreshold && ! isSameNumber (colour[i], stage.colour))
-            stages[(size_t) i] = stage = ColourStage { colour[i] };
-        else
-            stages[(size_t) i] = stage;
+    // A steady colour is one stage for the block, or none below the threshold; a moving one
+    // makes each sample's stage, again only where the colour moves.
+    const bool steady =
+        std::all_of (colour, colour + numSamples, [start = colour[0]] (float c) { return isSameNumber (c, start); });
+    const bool coloured = colour[0] > colourThreshold;
+    if (steady && coloured && ! isSameNumber (colour[0], stage.colour))
+        stage = ColourStage { colour[0] };
+    if (! steady)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            if (colour[i] > colourThreshold && ! isSameNumber (colour[i], stage.colour))
+                stages[(size_t) i] = stage = ColourStage { colour[i] };
+            else
+                stages[(size_t) i] = stage;
+    }
 
     for (std::size_t c = 0; c < 2; ++c)
     {
@@ -128,18 +155,13 @@ void CleanColour::process (float* left, float* right, const float* colour, const
         first.up ((int) c, channels[c], twice[c].data(), numSamples, maths);
         second.up ((int) c, twice[c].data(), up, 2 * numSamples, maths);
 
-        // The drive of every sample at the higher rate, their tanh at once, then the blend; a
-        // sample whose colour is below the threshold passes as it is. A sample's four make one
-        // register.
-        float* const drive = driven[c].data();
-        for (int i = 0; i < numSamples; ++i)
-            Quarter::load (up + i * factor).driven (stages[(size_t) i]).storeIn (drive + i * factor);
-        maths.tanh (drive, drive, factor * numSamples);
-        for (int i = 0; i < numSamples; ++i)
-            if (colour[i] > colourThreshold)
-                Quarter::load (up + i * factor)
-                    .finish (stages[(size_t) i], Quarter::load (drive + i * factor))
-                    .storeIn (up + i * factor);
+        if (! steady)
+            colourAtFourTimes (
+                c, numSamples, maths, [this] (int i) -> const ColourStage& { return stages[(size_t) i]; },
+                [colour] (int i) { return colour[i] > colourThreshold; });
+        else if (coloured)
+            colourAtFourTimes (
+                c, numSamples, maths, [steadyStage = stage] (int) { return steadyStage; }, [] (int) { return true; });
 
         second.down ((int) c, up, twice[c].data(), 2 * numSamples, maths);
         first.down ((int) c, twice[c].data(), channels[c], numSamples, maths);

@@ -39,14 +39,21 @@ public:
                   int numSamples, const BatchMaths& maths) noexcept;
 
 private:
-    /** A fixed delay of `latency` samples for one signal. */
+    /** A fixed delay of `latency` samples for one signal: the last `latency` samples, then room
+        for a block, so a block goes through as three copies.
+    */
     struct Delay
     {
-        std::vector<float> ring;
-        std::size_t position = 0;
+        std::vector<float> line;
+        int length = 0;
 
+        void prepare (int delay, int maxBlock);
         void process (float* samples, int numSamples) noexcept;
     };
+
+    template <typename StageAt, typename Colours>
+    void colourAtFourTimes (std::size_t channel, int numSamples, const BatchMaths& maths, StageAt stageAt,
+                            Colours colours) noexcept;
 
     HalfBand first, second; // the 2x stage at the host's rate, then the one above it
     std::array<Delay, 4> delays;
