@@ -126,3 +126,31 @@ TEST (BatchMaths, WorksInPlaceAndTouchesNothingPastTheCount)
         EXPECT_EQ (values[8], 99.0f);
     }
 }
+
+TEST (BatchMaths, TheTablesAgreeOnTanhAcrossTheWholeFloatRange)
+{
+    // The AVX2 tanh computes its doubles another way than the portable one; every float a
+    // signal can hold, sampled at an odd stride so every low-bit pattern comes by, must give
+    // the same float in both.
+    const BatchMaths* const avx2 = BatchMaths::avx2();
+    if (avx2 == nullptr)
+        GTEST_SKIP() << "no AVX2 here";
+
+    constexpr std::uint32_t stride = 251, block = 4096;
+    std::vector<float> in (block), portable (block), vector (block);
+    int mismatches = 0;
+    for (std::uint64_t bits = 0; bits < 0x100000000ull && mismatches < 5;)
+    {
+        for (auto& v : in)
+        {
+            const auto b = (std::uint32_t) bits;
+            std::memcpy (&v, &b, sizeof v);
+            bits += stride;
+        }
+        BatchMaths::portable().tanh (in.data(), portable.data(), (int) block);
+        avx2->tanh (in.data(), vector.data(), (int) block);
+        for (std::uint32_t i = 0; i < block; ++i)
+            if (! sameFloat (vector[i], portable[i]) && ++mismatches <= 5)
+                ADD_FAILURE() << "tanh (" << in[i] << "): " << vector[i] << " against " << portable[i];
+    }
+}

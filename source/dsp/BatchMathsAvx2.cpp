@@ -109,44 +109,55 @@ void tanAvx2 (const float* in, float* out, int count) noexcept
 
 void tanhAvx2 (const float* in, float* out, int count) noexcept
 {
-    // As roundedTanh: tiny arguments and NaNs pass, the rest are held to +-10; the library's
-    // tanh in double then rounds to the same float as the scalar form's exp quotient.
-    // The library's tanh is taken in two passes, its exp first, with the same steps and branches,
-    // for the reason powOfBases gives.
+    // As roundedTanh: tiny arguments and NaNs pass, the rest are held to +-10. Then
+    // tanh |x| = u / (u + 2) with u = e^2|x| - 1, taken as 2^k (e^r - 1) + (2^k - 1) for
+    // 2|x| = k ln 2 + r, |r| <= ln 2 / 2, and e^r - 1 by its Taylor series to r^13. No branch, one
+    // division, where the library's tanh takes a rational kernel, an exp and three divisions a
+    // group once the group straddles its 5/8. Every one of the 2^32 floats gives the library
+    // form's float.
     using Kernel = xsimd::kernel::detail::tanh_kernel<Double4>;
-    const Double4 limit (10.0), tiny (0x1p-12), one (1.0), kernelBound (5.0 / 8.0);
-    const auto limitedAt = [&] (int i) {
-        const Double4 d = widen (in + i);
-        return xsimd::select (d > limit, limit, xsimd::select (d >= -limit, d, -limit));
-    };
-
-    constexpr int run = 64;
-    alignas (32) double exps[run];
-    for (int start = 0; start < count; start += run)
+    const Double4 limit (10.0), tiny (0x1p-12), one (1.0), two (2.0), kernelBound (5.0 / 8.0);
+    const Double4 log2e (1.4426950408889634), ln2High (0x1.62e42fee00000p-1), ln2Low (0x1.a39ef35793c76p-33);
+    const __m256d magic = _mm256_set1_pd (0x1.8p52);
+    for (int i = 0; i < count; i += BatchMaths::group)
     {
-        const int end = std::min (count, start + run);
-        for (int i = start; i < end; i += BatchMaths::group)
+        const Double4 d = widen (in + i);
+        const Double4 limited = xsimd::select (d > limit, limit, xsimd::select (d >= -limit, d, -limit));
+        const Double4 magnitude = xsimd::abs (limited);
+
+        // A group all below 5/8, as a light colour's nearly always is, takes the library's
+        // kernel: fewer steps.
+        if (xsimd::all (magnitude < kernelBound))
         {
-            const Double4 x = xsimd::abs (limitedAt (i));
-            if (! xsimd::all (x < kernelBound))
-                xsimd::exp (x + x).store_aligned (exps + i - start);
+            const Double4 kernel = Kernel::tanh (magnitude) ^ xsimd::bitofsign (limited);
+            narrow (xsimd::select (! (xsimd::abs (d) >= tiny), d, kernel), out + i);
+            continue;
         }
-        for (int i = start; i < end; i += BatchMaths::group)
-        {
-            const Double4 limited = limitedAt (i);
-            const Double4 x = xsimd::abs (limited);
-            const auto small = x < kernelBound;
-            Double4 tanh = one;
-            if (xsimd::any (small))
-                tanh = Kernel::tanh (x);
-            if (! xsimd::all (small))
-                tanh = xsimd::select (
-                    small, tanh,
-                    xsimd::fma (Double4 (-2.0), one / (one + Double4::load_aligned (exps + i - start)), one));
-            tanh = tanh ^ xsimd::bitofsign (limited);
-            const Double4 d = widen (in + i);
-            narrow (xsimd::select (! (xsimd::abs (d) >= tiny), d, tanh), out + i);
-        }
+
+        const Double4 y = magnitude * two;
+
+        // ln 2's high part has 21 zero bits at its end, so k times it is exact for these k.
+        const Double4 k = xsimd::nearbyint (y * log2e);
+        const Double4 r = (y - k * ln2High) - k * ln2Low;
+
+        // The series' terms from r^2 on, 1/2! to 1/13!, in Estrin's pairs.
+        const Double4 r2 = r * r, r4 = r2 * r2;
+        const auto pair = [r] (double low, double high) { return Double4 (high) * r + Double4 (low); };
+        const Double4 a0 = pair (1.0 / 2.0, 1.0 / 6.0), a1 = pair (1.0 / 24.0, 1.0 / 120.0),
+                      a2 = pair (1.0 / 720.0, 1.0 / 5040.0), a3 = pair (1.0 / 40320.0, 1.0 / 362880.0),
+                      a4 = pair (1.0 / 3628800.0, 1.0 / 39916800.0), a5 = pair (1.0 / 479001600.0, 1.0 / 6227020800.0);
+        const Double4 b0 = a1 * r2 + a0, b1 = a3 * r2 + a2, b2 = a5 * r2 + a4;
+        const Double4 expm1OfR = r2 * ((b2 * r4 + b1) * r4 + b0) + r;
+
+        // 2^k from k's bits: k is a small whole number, exact in the sum with 1.5 * 2^52.
+        const __m256i kBits =
+            _mm256_sub_epi64 (_mm256_castpd_si256 (_mm256_add_pd (k, magic)), _mm256_castpd_si256 (magic));
+        const Double4 twoToK =
+            _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_add_epi64 (kBits, _mm256_set1_epi64x (1023)), 52));
+        const Double4 u = twoToK * expm1OfR + (twoToK - one);
+
+        const Double4 tanh = (u / (u + two)) ^ xsimd::bitofsign (limited);
+        narrow (xsimd::select (! (xsimd::abs (d) >= tiny), d, tanh), out + i);
     }
 }
 
