@@ -1,5 +1,7 @@
 #include "HalfBand.h"
 
+#include "Lanes.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -56,12 +58,25 @@ void HalfBand::up (int channel, const float* in, float* out, int count, const Ba
         row[half + i] = 2.0f * in[i];
 
     // The even outputs first, into the odd slots' room, then spread out with the odd ones.
+    // Each step writes no further than the even outputs it has read.
     float* const even = out + count;
     upTaps.sum (maths, row, even, count);
-    for (int i = 0; i < count; ++i)
+    const float* const middle = row + (half + 1) / 2;
+    int i = 0;
+#if ORVALIS_HAS_VOICE_LANES
+    const lanes::Float4 centre (upTaps.centre);
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto evens = lanes::Float4::load_unaligned (even + i);
+        const auto odds = lanes::Float4::load_unaligned (middle + i) * centre;
+        xsimd::zip_lo (evens, odds).store_unaligned (out + 2 * i);
+        xsimd::zip_hi (evens, odds).store_unaligned (out + 2 * i + 4);
+    }
+#endif
+    for (; i < count; ++i)
     {
         out[2 * i] = even[i];
-        out[2 * i + 1] = row[i + (half + 1) / 2] * upTaps.centre;
+        out[2 * i + 1] = middle[i] * upTaps.centre;
     }
 
     std::copy (row + count, row + count + half, row);
@@ -74,15 +89,24 @@ void HalfBand::down (int channel, const float* in, float* out, int count, const 
     float* const even = rows.evenRow.data();
     float* const odd = rows.oddRow.data();
     const int half = downTaps.half, delay = (half + 1) / 2;
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+#if XSIMD_WITH_SSE2
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 a = _mm_loadu_ps (in + 2 * i), b = _mm_loadu_ps (in + 2 * i + 4);
+        _mm_storeu_ps (even + half + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (odd + delay + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+#endif
+    for (; i < count; ++i)
     {
         even[half + i] = in[2 * i];
         odd[delay + i] = in[2 * i + 1];
     }
 
     downTaps.sum (maths, even, out, count);
-    for (int i = 0; i < count; ++i)
-        out[i] += odd[i] * downTaps.centre;
+    for (int n = 0; n < count; ++n)
+        out[n] += odd[n] * downTaps.centre;
 
     std::copy (even + count, even + count + half, even);
     std::copy (odd + count, odd + count + delay, odd);
