@@ -11,6 +11,23 @@
  #include <cmath>
  #include <immintrin.h>
 
+namespace
+{
+// Whole numbers below 2^51 and their 64-bit integers, each way: the sum with 1.5 * 2^52 is exact,
+// and its low bits are the integer.
+inline __m256i bitsOfWhole (__m256d whole) noexcept
+{
+    const __m256d magic = _mm256_set1_pd (0x1.8p52);
+    return _mm256_sub_epi64 (_mm256_castpd_si256 (_mm256_add_pd (whole, magic)), _mm256_castpd_si256 (magic));
+}
+
+inline __m256d wholeOfBits (__m256i bits) noexcept
+{
+    const __m256d magic = _mm256_set1_pd (0x1.8p52);
+    return _mm256_sub_pd (_mm256_castsi256_pd (_mm256_add_epi64 (bits, _mm256_castpd_si256 (magic))), magic);
+}
+} // namespace
+
 // xsimd 8 has no AVX2 cast from double to int64, so its exp2 stores each exponent and converts
 // it in four scalar steps, and the vector load after them stalls on those stores. Its conversion
 // machinery looks for a fast_cast by argument-dependent lookup, which finds this one. Exponents
@@ -24,11 +41,7 @@ namespace xsimd
     const __m256d small =
         _mm256_cmp_pd (_mm256_andnot_pd (_mm256_set1_pd (-0.0), truncated), _mm256_set1_pd (0x1p51), _CMP_LT_OQ);
     if (_mm256_movemask_pd (small) == 0xf)
-    {
-        // Below 2^51 the sum with 1.5 * 2^52 is exact, and its low bits are the integer.
-        const __m256d magic = _mm256_set1_pd (0x1.8p52);
-        return _mm256_sub_epi64 (_mm256_castpd_si256 (_mm256_add_pd (truncated, magic)), _mm256_castpd_si256 (magic));
-    }
+        return bitsOfWhole (truncated);
 
     alignas (32) double in[4];
     alignas (32) int64_t out[4];
@@ -50,8 +63,7 @@ inline void narrow (Double4 x, float* out) noexcept { _mm_storeu_ps (out, _mm256
 /** The library's log2, step for step, but for its integer steps. AVX2 has no arithmetic shift of
     64-bit lanes, and the library builds one from both halves of the register; a logical shift
     gives the same bits wherever the sign bit is clear, and a negative argument's result is
-    replaced by NaN in the last step whatever they held. Its double-to-integer conversion of the
-    exponent is the exact add of 1.5 * 2^52. The argument is a widened float, never subnormal as
+    replaced by NaN in the last step whatever they held. The argument is a widened float, never subnormal as
     a double, so the library's rescaling of those, and its branch, are left out.
 */
 Double4 log2OfWidened (Double4 self) noexcept
@@ -83,8 +95,7 @@ Double4 log2OfWidened (Double4 self) noexcept
     const Double4 lo = xsimd::fma (s, hfsq + R, f - hi - hfsq);
     Double4 valHi = hi * constants::invlog_2hi<Double4>();
     Double4 valLo = xsimd::fma (lo + hi, constants::invlog_2lo<Double4>(), lo * constants::invlog_2hi<Double4>());
-    const __m256d magic = _mm256_set1_pd (0x1.8p52);
-    const Double4 dk = _mm256_sub_pd (_mm256_castsi256_pd (_mm256_add_epi64 (k, _mm256_castpd_si256 (magic))), magic);
+    const Double4 dk = wholeOfBits (k);
     const Double4 w1 = dk + valHi;
     valLo += (dk - w1) + valHi;
     valHi = w1;
@@ -107,56 +118,49 @@ void tanAvx2 (const float* in, float* out, int count) noexcept
         narrow (xsimd::tan (widen (in + i)), out + i);
 }
 
+/** tanh of a magnitude up to 10, for a group that reaches past the library's kernel: u / (u + 2) with u = e^2x - 1, taken as
+    2^k (e^r - 1) + (2^k - 1) for 2x = k ln 2 + r, |r| <= ln 2 / 2, and e^r - 1 by its Taylor series
+    to r^13. One division and no branch, where the library's tanh takes an exp with a division of
+    its own, then another.
+*/
+Double4 tanhOfLarge (Double4 magnitude) noexcept
+{
+    // ln 2's high part has 21 zero bits at its end, so k times it is exact for these k.
+    constexpr double log2e = 1.4426950408889634, ln2High = 0x1.62e42fee00000p-1, ln2Low = 0x1.a39ef35793c76p-33;
+    const Double4 y = magnitude * Double4 (2.0);
+    const Double4 k = xsimd::nearbyint (y * Double4 (log2e));
+    const Double4 r = (y - k * Double4 (ln2High)) - k * Double4 (ln2Low);
+
+    // The series' terms from r^2 on, 1/2! to 1/13!, in Estrin's pairs.
+    const Double4 r2 = r * r, r4 = r2 * r2;
+    const auto pair = [r] (double low, double high) { return Double4 (high) * r + Double4 (low); };
+    const Double4 a0 = pair (1.0 / 2.0, 1.0 / 6.0), a1 = pair (1.0 / 24.0, 1.0 / 120.0),
+                  a2 = pair (1.0 / 720.0, 1.0 / 5040.0), a3 = pair (1.0 / 40320.0, 1.0 / 362880.0),
+                  a4 = pair (1.0 / 3628800.0, 1.0 / 39916800.0), a5 = pair (1.0 / 479001600.0, 1.0 / 6227020800.0);
+    const Double4 b0 = a1 * r2 + a0, b1 = a3 * r2 + a2, b2 = a5 * r2 + a4;
+    const Double4 expm1OfR = r2 * ((b2 * r4 + b1) * r4 + b0) + r;
+
+    const Double4 twoToK =
+        _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_add_epi64 (bitsOfWhole (k), _mm256_set1_epi64x (1023)), 52));
+    const Double4 u = twoToK * expm1OfR + (twoToK - Double4 (1.0));
+    return u / (u + Double4 (2.0));
+}
+
 void tanhAvx2 (const float* in, float* out, int count) noexcept
 {
-    // As roundedTanh: tiny arguments and NaNs pass, the rest are held to +-10. Then
-    // tanh |x| = u / (u + 2) with u = e^2|x| - 1, taken as 2^k (e^r - 1) + (2^k - 1) for
-    // 2|x| = k ln 2 + r, |r| <= ln 2 / 2, and e^r - 1 by its Taylor series to r^13. No branch, one
-    // division, where the library's tanh takes a rational kernel, an exp and three divisions a
-    // group once the group straddles its 5/8. Every one of the 2^32 floats gives the library
-    // form's float.
+    // As roundedTanh: tiny arguments and NaNs pass, the rest are held to +-10. A group all below
+    // 5/8, as a light colour's nearly always is, takes the library's kernel, fewer steps; any
+    // other, tanhOfLarge. Every one of the 2^32 floats gives the library's float.
     using Kernel = xsimd::kernel::detail::tanh_kernel<Double4>;
-    const Double4 limit (10.0), tiny (0x1p-12), one (1.0), two (2.0), kernelBound (5.0 / 8.0);
-    const Double4 log2e (1.4426950408889634), ln2High (0x1.62e42fee00000p-1), ln2Low (0x1.a39ef35793c76p-33);
-    const __m256d magic = _mm256_set1_pd (0x1.8p52);
+    const Double4 limit (10.0), tiny (0x1p-12), kernelBound (5.0 / 8.0);
     for (int i = 0; i < count; i += BatchMaths::group)
     {
         const Double4 d = widen (in + i);
         const Double4 limited = xsimd::select (d > limit, limit, xsimd::select (d >= -limit, d, -limit));
         const Double4 magnitude = xsimd::abs (limited);
-
-        // A group all below 5/8, as a light colour's nearly always is, takes the library's
-        // kernel: fewer steps.
-        if (xsimd::all (magnitude < kernelBound))
-        {
-            const Double4 kernel = Kernel::tanh (magnitude) ^ xsimd::bitofsign (limited);
-            narrow (xsimd::select (! (xsimd::abs (d) >= tiny), d, kernel), out + i);
-            continue;
-        }
-
-        const Double4 y = magnitude * two;
-
-        // ln 2's high part has 21 zero bits at its end, so k times it is exact for these k.
-        const Double4 k = xsimd::nearbyint (y * log2e);
-        const Double4 r = (y - k * ln2High) - k * ln2Low;
-
-        // The series' terms from r^2 on, 1/2! to 1/13!, in Estrin's pairs.
-        const Double4 r2 = r * r, r4 = r2 * r2;
-        const auto pair = [r] (double low, double high) { return Double4 (high) * r + Double4 (low); };
-        const Double4 a0 = pair (1.0 / 2.0, 1.0 / 6.0), a1 = pair (1.0 / 24.0, 1.0 / 120.0),
-                      a2 = pair (1.0 / 720.0, 1.0 / 5040.0), a3 = pair (1.0 / 40320.0, 1.0 / 362880.0),
-                      a4 = pair (1.0 / 3628800.0, 1.0 / 39916800.0), a5 = pair (1.0 / 479001600.0, 1.0 / 6227020800.0);
-        const Double4 b0 = a1 * r2 + a0, b1 = a3 * r2 + a2, b2 = a5 * r2 + a4;
-        const Double4 expm1OfR = r2 * ((b2 * r4 + b1) * r4 + b0) + r;
-
-        // 2^k from k's bits: k is a small whole number, exact in the sum with 1.5 * 2^52.
-        const __m256i kBits =
-            _mm256_sub_epi64 (_mm256_castpd_si256 (_mm256_add_pd (k, magic)), _mm256_castpd_si256 (magic));
-        const Double4 twoToK =
-            _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_add_epi64 (kBits, _mm256_set1_epi64x (1023)), 52));
-        const Double4 u = twoToK * expm1OfR + (twoToK - one);
-
-        const Double4 tanh = (u / (u + two)) ^ xsimd::bitofsign (limited);
+        const Double4 tanh =
+            (xsimd::all (magnitude < kernelBound) ? Kernel::tanh (magnitude) : tanhOfLarge (magnitude)) ^
+            xsimd::bitofsign (limited);
         narrow (xsimd::select (! (xsimd::abs (d) >= tiny), d, tanh), out + i);
     }
 }
@@ -186,6 +190,7 @@ void powOfExponentsAvx2 (float base, const float* exponents, float* out, int cou
     for (int i = 0; i < count; i += BatchMaths::group)
         narrow (xsimd::exp2 (widen (exponents + i) * logBase), out + i);
 }
+
 void tapSumsAvx2 (const float* taps, int numTaps, int span, const float* row, float* sums, int count) noexcept
 {
     // Thirty-two outputs at a time, in four registers, each summed in t's order as the
@@ -217,13 +222,8 @@ void tapSumsAvx2 (const float* taps, int numTaps, int span, const float* row, fl
             sum = _mm256_add_ps (sum, _mm256_mul_ps (pairAt (i, t), _mm256_set1_ps (taps[t])));
         _mm256_storeu_ps (sums + i, sum);
     }
-    for (; i < count; ++i)
-    {
-        float sum = 0.0f;
-        for (int t = 0; t < numTaps; ++t)
-            sum += (row[i + t] + row[i + span - t]) * taps[t];
-        sums[i] = sum;
-    }
+    if (i < count)
+        BatchMaths::portable().tapSums (taps, numTaps, span, row + i, sums + i, count - i);
 }
 } // namespace
 
