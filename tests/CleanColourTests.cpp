@@ -229,6 +229,31 @@ TEST (CleanColour, SwitchingFadesWithoutAClick)
     EXPECT_EQ (processor->getLatencySamples(), 0);
 }
 
+TEST (CleanColour, AHostsOtherBlockSizesAndPreparesChangeNothing)
+{
+    // Hosts prepare again at another size, and some send more than they announced: the stage
+    // takes such blocks in pieces it has room for, and the sound is the same.
+    const auto signal = [] (int n) {
+        return 0.6f * std::sin (0.013f * (float) n) + 0.3f * std::sin (0.31f * (float) n);
+    };
+    constexpr int length = 8192;
+    auto reference = colourOnly (48000.0, 1.0f, true);
+    const auto expected = run (*reference, signal, length);
+
+    for (const int announced : { 1, 7, 64, 4096 })
+    {
+        SCOPED_TRACE (announced);
+        auto processor = colourOnly (48000.0, 1.0f, true);
+        processor->prepareToPlay (48000.0, 4096 / announced);
+        processor->prepareToPlay (48000.0, announced);
+        const auto out = run (*processor, signal, length);
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < length; ++n)
+                ASSERT_TRUE (isSameNumber (out.getSample (c, n), expected.getSample (c, n)))
+                    << "channel " << c << ", sample " << n;
+    }
+}
+
 TEST (CleanColour, TheStateKeepsItAndAStateWithoutItLeavesItOff)
 {
     VornelProcessor on;
