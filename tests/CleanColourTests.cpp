@@ -16,16 +16,16 @@ constexpr int fftOrder = 14;
 constexpr int fftSize = 1 << fftOrder;
 
 /** A processor with both phasors off, so the output is the colour stage and the trims alone. */
-std::unique_ptr<VornelProcessor> colourOnly (double sampleRate, float colour, bool clean)
+std::unique_ptr<VornelProcessor> colourOnly (double sampleRate, float colour, bool clean, int announced = blockSize)
 {
     auto processor = std::make_unique<VornelProcessor>();
-    processor->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    processor->setPlayConfigDetails (2, 2, sampleRate, announced);
     processor->setCleanColour (clean);
     setPlain (*processor, "a_on", 0.0f);
     setPlain (*processor, "b_on", 0.0f);
     setPlain (*processor, "mix", 1.0f);
     setPlain (*processor, "colour", colour);
-    processor->prepareToPlay (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, announced);
     return processor;
 }
 
@@ -240,18 +240,21 @@ TEST (CleanColour, AHostsOtherBlockSizesAndPreparesChangeNothing)
     auto reference = colourOnly (48000.0, 1.0f, true);
     const auto expected = run (*reference, signal, length);
 
-    for (const int announced : { 1, 7, 64, 4096 })
-    {
-        SCOPED_TRACE (announced);
-        auto processor = colourOnly (48000.0, 1.0f, true);
-        processor->prepareToPlay (48000.0, 4096 / announced);
-        processor->prepareToPlay (48000.0, announced);
-        const auto out = run (*processor, signal, length);
-        for (int c = 0; c < 2; ++c)
-            for (int n = 0; n < length; ++n)
-                ASSERT_TRUE (isSameNumber (out.getSample (c, n), expected.getSample (c, n)))
-                    << "channel " << c << ", sample " << n;
-    }
+    // Prepared once at the size, or at another first: a first, larger prepare leaves room that
+    // would hide a piece too long for the second.
+    for (const bool preparedBefore : { false, true })
+        for (const int announced : { 1, 7, 64, 4096 })
+        {
+            SCOPED_TRACE (testing::Message() << "announced " << announced << (preparedBefore ? ", again" : ""));
+            auto processor = colourOnly (48000.0, 1.0f, true, preparedBefore ? 4096 / announced : announced);
+            if (preparedBefore)
+                processor->prepareToPlay (48000.0, announced);
+            const auto out = run (*processor, signal, length);
+            for (int c = 0; c < 2; ++c)
+                for (int n = 0; n < length; ++n)
+                    ASSERT_TRUE (isSameNumber (out.getSample (c, n), expected.getSample (c, n)))
+                        << "channel " << c << ", sample " << n;
+        }
 }
 
 TEST (CleanColour, TheStateKeepsItAndAStateWithoutItLeavesItOff)
