@@ -1,10 +1,10 @@
 -- Drives Ardour's headless Lua shell (ardour7-lua) for tests/daw/ArdourSessionTests.cpp.
 -- ORVALIS_PHASE "create": a session with one stereo track per case, each with a placeholder region
 --   and Orvalis in the format the case names; saved and closed.
--- ORVALIS_PHASE "play": reopens it, loads each case's program as a preset, makes its edits, saves and
---   bounces each track through the plug-in, saves and closes, reopens again, prints what Ardour
---   shows, bounces each track again and saves a snapshot "reopened", which writes each plug-in's
---   state as it is now.
+-- ORVALIS_PHASE "edit": reopens it, loads each case's program as a preset, makes its edits, bounces
+--   each track through the plug-in, saves and closes.
+-- ORVALIS_PHASE "reopen": opens it again, prints what Ardour shows, bounces each track again and
+--   saves a snapshot "reopened", which writes each plug-in's state as it is now.
 -- ORVALIS_CASES names a Lua file that returns the cases. Every line the test reads starts "ORVALIS ".
 
 local sessionDir = os.getenv("ORVALIS_SESSION_DIR")
@@ -126,7 +126,7 @@ if phase == "create" then
   Session:save_state("", false, false, false, false, false)
   close_session()
   report("created")
-elseif phase == "play" then
+elseif phase == "edit" then
   assert(load_session(sessionDir, sessionName), "could not open the session")
   for index, case in ipairs(cases) do
     local processor, plugin = pluginOf(Session:route_by_name(trackName(index, case)))
@@ -169,7 +169,8 @@ elseif phase == "play" then
   end
   Session:save_state("", false, false, false, false, false)
   close_session()
-
+  report("edited")
+elseif phase == "reopen" then
   assert(load_session(sessionDir, sessionName), "could not reopen the session")
   sleep(0.5)
   for index, case in ipairs(cases) do
@@ -180,5 +181,5 @@ elseif phase == "play" then
   end
   Session:save_state("reopened", false, false, false, false, false)
   close_session()
-  report("played")
+  report("reopened")
 end
