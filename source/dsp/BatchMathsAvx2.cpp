@@ -63,8 +63,8 @@ inline void narrow (Double4 x, float* out) noexcept { _mm_storeu_ps (out, _mm256
 /** The library's log2, step for step, but for its integer steps. AVX2 has no arithmetic shift of
     64-bit lanes, and the library builds one from both halves of the register; a logical shift
     gives the same bits wherever the sign bit is clear, and a negative argument's result is
-    replaced by NaN in the last step whatever they held. The argument is a widened float, never subnormal as
-    a double, so the library's rescaling of those, and its branch, are left out.
+    replaced by NaN in the last step whatever they held. The argument is a widened float, never
+    subnormal as a double, so the library's rescaling of those, and its branch, are left out.
 */
 Double4 log2OfWidened (Double4 self) noexcept
 {
@@ -118,10 +118,10 @@ void tanAvx2 (const float* in, float* out, int count) noexcept
         narrow (xsimd::tan (widen (in + i)), out + i);
 }
 
-/** tanh of a magnitude up to 10, for a group that reaches past the library's kernel: u / (u + 2) with u = e^2x - 1, taken as
-    2^k (e^r - 1) + (2^k - 1) for 2x = k ln 2 + r, |r| <= ln 2 / 2, and e^r - 1 by its Taylor series
-    to r^13. One division and no branch, where the library's tanh takes an exp with a division of
-    its own, then another.
+/** tanh of a magnitude up to 10, for a group that reaches past the library's kernel: u / (u + 2)
+    with u = e^2x - 1, taken as 2^k (e^r - 1) + (2^k - 1) for 2x = k ln 2 + r, |r| <= ln 2 / 2,
+    and e^r - 1 by its Taylor series to r^13. One division and no branch, where the library's tanh
+    takes an exp with a division of its own, then another.
 */
 Double4 tanhOfLarge (Double4 magnitude) noexcept
 {

@@ -161,7 +161,7 @@ void CleanColour::process (float* left, float* right, const float* colour, const
                 [colour] (int i) { return colour[i] > colourThreshold; });
         else if (coloured)
             colourAtFourTimes (
-                c, numSamples, maths, [steadyStage = stage] (int) { return steadyStage; }, [] (int) { return true; });
+                c, numSamples, maths, [this] (int) -> const ColourStage& { return stage; }, [] (int) { return true; });
 
         second.down ((int) c, up, twice[c].data(), 2 * numSamples, maths);
         first.down ((int) c, twice[c].data(), channels[c], numSamples, maths);

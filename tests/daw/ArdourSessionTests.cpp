@@ -356,8 +356,7 @@ protected:
     static std::map<juce::String, float> shownByArdour (int index)
     {
         std::map<juce::String, float> shown;
-        const auto prefix =
-            "ORVALIS shown " + juce::String (cases[(size_t) index].format) + "-" + juce::String (index + 1) + " ";
+        const auto prefix = "ORVALIS shown " + trackName (index) + " ";
         for (const auto& line : juce::StringArray::fromLines (played))
             if (line.startsWith (prefix))
                 for (const auto& pair :
@@ -377,10 +376,10 @@ protected:
 TEST_F (ArdourSession, ListsEveryFactoryProgramAsAPreset)
 {
     for (size_t i = 0; i < cases.size(); ++i)
-        EXPECT_TRUE (played.contains ("ORVALIS presets " + juce::String (cases[i].format) + "-" +
-                                      juce::String ((int) i + 1) + " 30"))
-            << cases[i].format << " track " << i + 1 << "\n"
-            << played;
+    {
+        const auto track = trackName ((int) i);
+        EXPECT_TRUE (played.contains ("ORVALIS presets " + track + " 30")) << track << "\n" << played;
+    }
 }
 
 TEST_F (ArdourSession, AReopenedSessionHoldsTheProgramWithTheEditsOnTop)
@@ -483,7 +482,7 @@ TEST_F (ArdourSession, TheReopenedBounceIsTheBounceBeforeSaving)
     const auto bounces = bouncesIn (played);
     for (size_t i = 0; i < cases.size(); ++i)
     {
-        const auto track = juce::String (cases[i].format) + "-" + juce::String ((int) i + 1);
+        const auto track = trackName ((int) i);
         SCOPED_TRACE (track + ", " + cases[i].program);
         const auto edited = bounces.find ("edited " + track), reopened = bounces.find ("reopened " + track);
         ASSERT_TRUE (edited != bounces.end() && reopened != bounces.end()) << played;
