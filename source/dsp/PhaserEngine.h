@@ -30,6 +30,13 @@ struct PhaserEngine
     static constexpr float sweepLowHz = Star::sweepLowHz;
     static constexpr float sweepHighHz = Star::sweepHighHz;
 
+    /** The sample rates the engine is made and checked for, in Hz. */
+    static constexpr double lowestSampleRate = 8000.0, highestSampleRate = 384000.0;
+    [[nodiscard]] static constexpr bool isUsableSampleRate (double rate) noexcept
+    {
+        return rate >= lowestSampleRate && rate <= highestSampleRate; // false for NaN too
+    }
+
     Star starA;
     Star starB;
     InputStage inputStage;

@@ -72,6 +72,15 @@ bool VornelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 //==============================================================================
 void VornelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // A host's 0 Hz, NaN or infinity would make every coefficient NaN or every ramp stand
+    // still: until it gives a rate the engine is made for, the input goes through as it is.
+    usableRate.store (PhaserEngine::isUsableSampleRate (newSampleRate));
+    if (! usableRate.load())
+    {
+        setLatencySamples (0);
+        return;
+    }
+
     engine.prepare (newSampleRate, std::max (maximumExpectedSamplesPerBlock, 1), cleanColour.load());
     // Every start, a host's bounce included, is heard from its first sample at the settings,
     // the host's own bypass among them.
@@ -84,7 +93,7 @@ void VornelProcessor::setCleanColour (bool on)
     // The host is told, so it saves the choice with the session and compensates the delay.
     if (cleanColour.exchange (on) != on)
         updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
-    setLatencySamples (on ? engine.cleanColourLatency() : 0);
+    setLatencySamples (on && usableRate.load() ? engine.cleanColourLatency() : 0);
 }
 
 //==============================================================================
@@ -168,6 +177,12 @@ void VornelProcessor::process (juce::AudioBuffer<float>& buffer, bool isHostBypa
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 
     hostBypassed.store (isHostBypassed, std::memory_order_relaxed);
+    if (! usableRate.load (std::memory_order_relaxed))
+    {
+        publish (BlockMeters {}, false, false);
+        return;
+    }
+
     const auto input = engineInput (isHostBypassed);
 
     float* left = numChannels > 0 && numSamples > 0 ? buffer.getWritePointer (0) : nullptr;

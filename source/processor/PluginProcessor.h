@@ -220,6 +220,7 @@ private:
     bool applyingStep = false; // our own gestures while a step is put in place are not steps
     std::atomic<bool> cleanColour { false };
     std::atomic<bool> hostBypassed { false }; // as the last block had it, for a settled restart
+    std::atomic<bool> usableRate { false };   // the last prepareToPlay's rate is one the engine takes
 
     GlobalParameters global;
     PhasorParameters phasorA;

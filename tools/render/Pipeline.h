@@ -6,6 +6,7 @@
 
 #include "Failure.h"
 #include "Render.h"
+#include "dsp/PhaserEngine.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -31,7 +32,7 @@ public:
 };
 
 /** The sample rates the renderer takes, in Hz. */
-constexpr double lowestSampleRate = 8000.0, highestSampleRate = 384000.0;
+constexpr double lowestSampleRate = PhaserEngine::lowestSampleRate, highestSampleRate = PhaserEngine::highestSampleRate;
 
 /** An audio file, checked when it opens. Throws Failure (unreadable) for a file the effect cannot take. */
 class FileSource final : public AudioSource
