@@ -220,7 +220,8 @@ TEST (HostPromise, UntilAUsableSampleRateArrivesTheInputPassesThrough)
     }
 
     // The same through a host's setupProcessing.
-    for (const auto sampleRate : { 0.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    for (const auto sampleRate :
+         { 0.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
         SCOPED_TRACE ("VST3 at " + std::to_string (sampleRate));
         auto instance = load (Format::vst3, sampleRate, 512);
