@@ -9,7 +9,10 @@ using namespace testing_support;
 
 namespace
 {
-SettingsHistory::Settings settingsWith (float first, int program = 0) { return { { first, 0.5f }, program, 0, {} }; }
+SettingsHistory::Settings settingsWith (float first, int program = 0)
+{
+    return { { first, 0.5f }, program, 0, {}, false };
+}
 
 /** A turn of a control on the panel: press, a few moves, release. */
 void turn (VornelProcessor& processor, const char* id, std::initializer_list<float> plainValues)
@@ -244,4 +247,58 @@ TEST (UndoAndSlots, APresetLoadsAsOneStepAndABadOneChangesNothing)
     EXPECT_EQ (processor.undoName(), "Preset Mine");
     processor.undo();
     EXPECT_EQ (allPlainValues (processor), before);
+}
+
+TEST (UndoAndSlots, TheCleanColourSwitchBelongsToEachStepAndEachSlot)
+{
+    juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    VornelProcessor clean;
+    clean.setCleanColour (true);
+    ASSERT_EQ (orvalis::presets::save (folder.getFile(), "Clean", stateOf (clean)), "");
+
+    // A preset pick that turns it on, undone and redone, with the latency that goes with it.
+    VornelProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    juce::String why;
+    ASSERT_TRUE (processor.loadPreset (folder.getFile().getChildFile ("Clean.vstpreset"), why)) << why;
+    ASSERT_TRUE (processor.isCleanColour());
+    const auto latency = processor.getLatencySamples();
+    EXPECT_GT (latency, 0);
+    processor.undo();
+    EXPECT_FALSE (processor.isCleanColour());
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    processor.redo();
+    EXPECT_TRUE (processor.isCleanColour());
+    EXPECT_EQ (processor.getLatencySamples(), latency);
+
+    // The switch on the panel is a step of its own.
+    processor.selectCleanColour (false);
+    EXPECT_EQ (processor.undoName(), "Clean colour off");
+    processor.undo();
+    EXPECT_TRUE (processor.isCleanColour());
+
+    // Each slot keeps its own: A on, B off, through switches and a save and reopen.
+    processor.switchSlot();
+    EXPECT_TRUE (processor.isCleanColour()) << "the first switch copies A";
+    processor.selectCleanColour (false);
+    processor.switchSlot();
+    EXPECT_TRUE (processor.isCleanColour()) << "A";
+    processor.switchSlot();
+    EXPECT_FALSE (processor.isCleanColour()) << "B";
+    const auto state = stateOf (processor);
+    VornelProcessor reopened;
+    ASSERT_TRUE (reopened.restoreState (state.getData(), (int) state.getSize()));
+    EXPECT_FALSE (reopened.isCleanColour()) << "B, in use";
+    reopened.switchSlot();
+    EXPECT_TRUE (reopened.isCleanColour()) << "A, reopened";
+
+    // A state whose other slot was saved before slots kept their own: it shares the one in use.
+    const auto text = std::string (R"(<?xml version="1.0" encoding="UTF-8"?><Orvalis program="2" cleanColour="1">)") +
+                      R"(<AB active="0"><SLOT program="3"/></AB></Orvalis>)";
+    juce::MemoryBlock older;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), older);
+    ASSERT_TRUE (reopened.restoreState (older.getData(), (int) older.getSize()));
+    reopened.switchSlot();
+    EXPECT_TRUE (reopened.isCleanColour());
 }

@@ -731,7 +731,7 @@ juce::PopupMenu VornelEditor::panelMenu()
     menu.addItem ("Clean colour (oversampled, adds latency)", true, processorRef.isCleanColour(),
                   [safe = juce::Component::SafePointer (this)] {
                       if (safe != nullptr)
-                          safe->processorRef.setCleanColour (! safe->processorRef.isCleanColour());
+                          safe->processorRef.selectCleanColour (! safe->processorRef.isCleanColour());
                   });
     return menu;
 }

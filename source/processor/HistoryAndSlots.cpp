@@ -11,6 +11,7 @@ SettingsHistory::Settings VornelProcessor::currentSettings() const
     for (const auto* parameter : getParameters())
         settings.values.push_back (parameter->getValue());
     settings.program = currentProgram;
+    settings.cleanColour = cleanColour.load();
     const juce::ScopedLock lock (stepsLock);
     settings.slot = slot;
     settings.preset = preset;
@@ -76,6 +77,7 @@ void VornelProcessor::putSettings (const SettingsHistory::Settings& settings)
             applyNormalisedValue (*parameters[i], settings.values[(size_t) i]);
 
     setPresetName (settings.preset);
+    setCleanColour (settings.cleanColour);
     if (settings.program != currentProgram)
     {
         currentProgram = settings.program;
@@ -102,6 +104,11 @@ void VornelProcessor::selectProgram (int index)
         setCurrentProgram (index);
         setPresetName ({});
     });
+}
+
+void VornelProcessor::selectCleanColour (bool on)
+{
+    asOneStep (on ? "Clean colour on" : "Clean colour off", [this, on] { setCleanColour (on); });
 }
 
 bool VornelProcessor::loadPreset (const juce::File& file, juce::String& why)

@@ -98,6 +98,9 @@ public:
     */
     void selectProgram (int index);
 
+    /** Turns the clean colour stage on or off as one step. */
+    void selectCleanColour (bool on);
+
     /** Loads a preset file as one step; on a refusal says why, and nothing changes. */
     [[nodiscard]] bool loadPreset (const juce::File& file, juce::String& why);
 

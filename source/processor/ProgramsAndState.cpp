@@ -143,6 +143,7 @@ void VornelProcessor::getStateInformation (juce::MemoryBlock& destData)
         juce::ValueTree compare ("AB"), other ("SLOT");
         compare.setProperty ("active", active, nullptr);
         other.setProperty ("program", inactive->program, nullptr);
+        other.setProperty ("cleanColour", inactive->cleanColour ? 1 : 0, nullptr);
         const auto& parameters = getParameters();
         for (int i = 0; i < parameters.size() && i < (int) inactive->values.size(); ++i)
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]))
@@ -228,11 +229,15 @@ namespace
 /** A slot's value for each parameter from its PARAM elements, clamped by the parameter's own
     range; one the slot does not mention takes the value the parameter has now.
 */
-SettingsHistory::Settings slotFrom (const juce::ValueTree& saved, const juce::AudioProcessor& processor, int slot)
+SettingsHistory::Settings slotFrom (const juce::ValueTree& saved, const juce::AudioProcessor& processor, int slot,
+                                    bool activeCleanColour)
 {
     SettingsHistory::Settings settings;
     settings.slot = slot;
     settings.program = (int) saved.getProperty ("program", 0);
+    // A slot saved before it kept a switch of its own shared the one in use.
+    settings.cleanColour = saved.hasProperty ("cleanColour") ? (int) saved.getProperty ("cleanColour") == 1
+                                                             : activeCleanColour;
     for (const auto* parameter : processor.getParameters())
     {
         float value = parameter->getValue();
@@ -296,7 +301,7 @@ bool VornelProcessor::restoreState (const void* data, int sizeInBytes)
     const int active = compare.isValid() && (int) compare.getProperty ("active", 0) == 1 ? 1 : 0;
     std::optional<SettingsHistory::Settings> inactive;
     if (const auto other = compare.getChildWithName ("SLOT"); other.isValid())
-        inactive = slotFrom (other, *this, 1 - active);
+        inactive = slotFrom (other, *this, 1 - active, cleanColour.load());
     {
         const juce::ScopedLock lock (stepsLock);
         slot = active;

@@ -17,7 +17,8 @@ class SettingsHistory
 {
 public:
     /** Everything a step can change: each parameter's normalised value, in the processor's
-        order, the program, the user preset the settings came from and the A/B slot in use.
+        order, the program, the user preset the settings came from, the A/B slot in use and the
+        clean colour switch, which is part of the sound though no parameter.
     */
     struct Settings
     {
@@ -25,10 +26,12 @@ public:
         int program = 0;
         int slot = 0;
         juce::String preset;
+        bool cleanColour = false;
 
         [[nodiscard]] bool operator== (const Settings& other) const noexcept
         {
-            return values == other.values && program == other.program && slot == other.slot && preset == other.preset;
+            return values == other.values && program == other.program && slot == other.slot &&
+                   preset == other.preset && cleanColour == other.cleanColour;
         }
         [[nodiscard]] bool operator!= (const Settings& other) const noexcept { return ! operator== (other); }
     };
