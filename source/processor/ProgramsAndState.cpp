@@ -236,8 +236,8 @@ SettingsHistory::Settings slotFrom (const juce::ValueTree& saved, const juce::Au
     settings.slot = slot;
     settings.program = (int) saved.getProperty ("program", 0);
     // A slot saved before it kept a switch of its own shared the one in use.
-    settings.cleanColour = saved.hasProperty ("cleanColour") ? (int) saved.getProperty ("cleanColour") == 1
-                                                             : activeCleanColour;
+    settings.cleanColour =
+        saved.hasProperty ("cleanColour") ? (int) saved.getProperty ("cleanColour") == 1 : activeCleanColour;
     for (const auto* parameter : processor.getParameters())
     {
         float value = parameter->getValue();

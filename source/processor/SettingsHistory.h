@@ -30,8 +30,8 @@ public:
 
         [[nodiscard]] bool operator== (const Settings& other) const noexcept
         {
-            return values == other.values && program == other.program && slot == other.slot &&
-                   preset == other.preset && cleanColour == other.cleanColour;
+            return values == other.values && program == other.program && slot == other.slot && preset == other.preset &&
+                   cleanColour == other.cleanColour;
         }
         [[nodiscard]] bool operator!= (const Settings& other) const noexcept { return ! operator== (other); }
     };
