@@ -9,7 +9,10 @@ using namespace testing_support;
 
 namespace
 {
-SettingsHistory::Settings settingsWith (float first, int program = 0) { return { { first, 0.5f }, program, 0, {} }; }
+SettingsHistory::Settings settingsWith (float first, int program = 0)
+{
+    return { { first, 0.5f }, program, 0, {}, {} };
+}
 
 /** A turn of a control on the panel: press, a few moves, release. */
 void turn (VornelProcessor& processor, const char* id, std::initializer_list<float> plainValues)

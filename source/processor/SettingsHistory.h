@@ -25,10 +25,12 @@ public:
         int program = 0;
         int slot = 0;
         juce::String preset;
+        juce::File presetFile;
 
         [[nodiscard]] bool operator== (const Settings& other) const noexcept
         {
-            return values == other.values && program == other.program && slot == other.slot && preset == other.preset;
+            return values == other.values && program == other.program && slot == other.slot && preset == other.preset &&
+                   presetFile == other.presetFile;
         }
         [[nodiscard]] bool operator!= (const Settings& other) const noexcept { return ! operator== (other); }
     };
