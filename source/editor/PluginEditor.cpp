@@ -316,9 +316,9 @@ void VornelEditor::refreshPresets()
     userPresets = orvalis::presets::list (orvalis::presets::userFolder(), &folders);
     presetFolders.clear();
     presetFolders.emplace_back (orvalis::presets::userFolder(),
-                                orvalis::presets::userFolder().getLastModificationTime());
+                                orvalis::presets::lastChange (orvalis::presets::userFolder()));
     for (const auto& folder : folders)
-        presetFolders.emplace_back (folder, folder.getLastModificationTime());
+        presetFolders.emplace_back (folder, orvalis::presets::lastChange (folder));
 
     programBox.clear (juce::dontSendNotification);
     for (int i = 0; i < processorRef.getNumPrograms(); ++i)
@@ -866,7 +866,7 @@ void VornelEditor::timerCallback()
     {
         ticksToPresetCheck = 1000 / timerIntervalMs;
         const auto changed = std::any_of (presetFolders.begin(), presetFolders.end(), [] (const auto& folder) {
-            return folder.first.getLastModificationTime() != folder.second;
+            return orvalis::presets::lastChange (folder.first) != folder.second;
         });
         if (changed)
             refreshPresets();

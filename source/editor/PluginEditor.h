@@ -193,7 +193,7 @@ private:
     juce::uint32 lastResize = 0; // when resized() last ran for a size not set by setZoom
     bool rebakeWhenSettled = false;
     /** Each folder the list was read from, with its time then: a change in any shows. */
-    std::vector<std::pair<juce::File, juce::Time>> presetFolders;
+    std::vector<std::pair<juce::File, juce::int64>> presetFolders;
     int shownId = 0; // the readout's entry as the panel last set it
     bool panelMenuShowing = false;
     int ticksToPresetCheck = 0;

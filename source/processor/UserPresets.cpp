@@ -313,6 +313,13 @@ std::vector<Entry> list (const juce::File& folder, std::vector<juce::File>* fold
     return entries;
 }
 
+juce::int64 lastChange (const juce::File& folder)
+{
+    std::error_code error;
+    const auto time = fs::last_write_time (pathOf (folder), error);
+    return error ? 0 : (juce::int64) time.time_since_epoch().count();
+}
+
 std::vector<Entry> find (const std::vector<Entry>& entries, const juce::String& name)
 {
     const auto wanted = foldedName (name);

@@ -52,6 +52,11 @@ struct Entry
 */
 [[nodiscard]] std::vector<Entry> list (const juce::File& folder, std::vector<juce::File>* folders = nullptr);
 
+/** When a folder last changed, to the finest step the file system keeps: a change within the
+    second of the last look shows too. 0 when it is missing.
+*/
+[[nodiscard]] juce::int64 lastChange (const juce::File& folder);
+
 /** The entries a name picks out, by its name or by its path with the sub-folder, as one name
     whatever its case or its accents' composition.
 */
