@@ -33,6 +33,7 @@ add_library(orvalis_processor STATIC
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PresetFile.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/PresetNames.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ProgramsAndState.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/SettingsHistory.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/UserPresets.cpp

@@ -11,7 +11,7 @@ namespace
 {
 SettingsHistory::Settings settingsWith (float first, int program = 0)
 {
-    return { { first, 0.5f }, program, 0, {}, false };
+    return { { first, 0.5f }, program, 0, {}, {}, false };
 }
 
 /** A turn of a control on the panel: press, a few moves, release. */

@@ -7,7 +7,9 @@
 #include "processor/PresetFile.h"
 #include "processor/UserPresets.h"
 
+#include <algorithm>
 #include <atomic>
+#include <clocale>
 #include <cstring>
 #include <thread>
 
@@ -182,7 +184,12 @@ TEST (PresetFile, FileNamesEverySystemTakesFromAnyName)
         { "CON", "CON_" },
         { "con.txt", "con_.txt" },
         { "Lpt9", "Lpt9_" },
-        { "COM0", "COM0" },
+        { "COM0", "COM0_" },
+        { "lpt0.txt", "lpt0_.txt" },
+        { utf8 ("COM\xc2\xb9"), utf8 ("COM\xc2\xb9_") },
+        { utf8 ("LPT\xc2\xb3"), utf8 ("LPT\xc2\xb3_") },
+        { utf8 ("COM\xe2\x81\xb4"), utf8 ("COM\xe2\x81\xb4") }, // superscript four: an ordinary name
+        { "COM10", "COM10" },
         { "CONSOLE", "CONSOLE" },
         { "", "_" },
         { utf8 ("\xe5\xa4\x9c\xe3\x81\xae\xe6\xb3\xa2"), utf8 ("\xe5\xa4\x9c\xe3\x81\xae\xe6\xb3\xa2") },
@@ -207,11 +214,10 @@ TEST_F (PresetFolder, SavedPresetsAreListedByNameAndFollowTheFolder)
          { juce::String ("pad 10"), juce::String ("Pad 9"), juce::String ("A/B: wide"), utf8 ("\xc3\xa9t\xc3\xa9") })
         ASSERT_EQ (presets::save (folder, name, state), "") << name;
 
-    // In numbers' order and without regard to case.
-    EXPECT_EQ (namesListed().find ("A/B: wide | Pad 9 | pad 10"), namesListed().find ("A/B"));
-    EXPECT_NE (namesListed().find ("\xc3\xa9t\xc3\xa9"), std::string::npos);
-    ASSERT_TRUE (presets::find (presets::list (folder), "a/b: WIDE").has_value());
-    EXPECT_EQ (presets::find (presets::list (folder), "a/b: WIDE")->file.getFileName(), "A_B_ wide.vstpreset");
+    // In numbers' order, without regard to case, an accented letter beside its own.
+    EXPECT_EQ (namesListed(), "A/B: wide | \xc3\xa9t\xc3\xa9 | Pad 9 | pad 10");
+    ASSERT_EQ (presets::find (presets::list (folder), "a/b: WIDE").size(), 1u);
+    EXPECT_EQ (presets::find (presets::list (folder), "a/b: WIDE")[0].file.getFileName(), "A_B_ wide.vstpreset");
 
     // Changed behind the list's back: a file gone, one renamed by hand, one a host saved.
     folder.getChildFile ("Pad 9.vstpreset").deleteFile();
@@ -219,13 +225,12 @@ TEST_F (PresetFolder, SavedPresetsAreListedByNameAndFollowTheFolder)
     const auto unnamed = presets::write (state, {});
     folder.getChildFile ("From a host.vstpreset").replaceWithData (unnamed.getData(), unnamed.getSize());
     folder.getChildFile ("notes.txt").replaceWithText ("not a preset");
-    EXPECT_NE (namesListed().find ("A/B: wide | From a host | pad 10"), std::string::npos) << namesListed();
+    EXPECT_EQ (namesListed(), "A/B: wide | By hand | \xc3\xa9t\xc3\xa9 | From a host");
     EXPECT_EQ (presets::list (folder).size(), 4u) << namesListed();
 
-    // The name kept inside wins over the file's, as it holds what the file name could not.
-    const auto renamedBack = presets::find (presets::list (folder), "pad 10");
-    ASSERT_TRUE (renamedBack.has_value());
-    EXPECT_EQ (renamedBack->file.getFileName(), "By hand.vstpreset");
+    // A file renamed by hand goes by its new name, as a VST3 host shows it.
+    EXPECT_TRUE (presets::find (presets::list (folder), "pad 10").empty());
+    ASSERT_EQ (presets::find (presets::list (folder), "by hand").size(), 1u);
 }
 
 TEST_F (PresetFolder, RenameAndDeleteKeepTheStateAndLeaveNoStrayFiles)
@@ -432,4 +437,225 @@ TEST (UserPresets, LiveInTheFoldersVst3HostsBrowse)
                juce::File (juce::String (std::getenv ("HOME")) + "/.vst3/presets/Hollowmere/Orvalis"));
     EXPECT_EQ (presets::factoryFolder(), juce::File ("/usr/share/vst3/presets/Hollowmere/Orvalis"));
 #endif
+}
+
+namespace
+{
+juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+
+/** A preset file written by hand, as a file manager or another program leaves one. */
+juce::File writePreset (const juce::File& file, const juce::String& nameInside)
+{
+    VornelProcessor processor;
+    const auto bytes = presets::write (stateOf (processor), nameInside);
+    EXPECT_TRUE (file.getParentDirectory().createDirectory());
+    EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    return file;
+}
+} // namespace
+
+TEST (PresetNames, FoldAndOrderByUnicodeWhateverTheLocale)
+{
+    const auto e = utf8 ("\xc3\xa9t\xc3\xa9"), decomposedE = utf8 ("e\xcc\x81te\xcc\x81");
+    const auto check = [&] {
+        struct Pair
+        {
+            juce::String a, b;
+            bool same;
+        };
+        const std::vector<Pair> pairs {
+            { e, utf8 ("\xc3\x89T\xc3\x89"), true }, // ÉTÉ
+            { e, decomposedE, true },                // the accents apart
+            { utf8 ("\xd0\xbd\xd0\xbe\xd1\x87\xd1\x8c"), utf8 ("\xd0\x9d\xd0\x9e\xd0\xa7\xd0\xac"), true }, // ночь
+            { utf8 ("\xcf\x83\xce\xbf\xcf\x82"), utf8 ("\xce\xa3\xce\x9f\xce\xa3"), true },                 // σος
+            { utf8 ("\xe2\x84\xa6"), utf8 ("\xcf\x89"), true },                 // the ohm sign is omega
+            { utf8 ("o\xcc\x9b\xcc\x81"), utf8 ("o\xcc\x81\xcc\x9b"), true },   // marks in either order
+            { utf8 ("\xea\xb0\x80"), utf8 ("\xe1\x84\x80\xe1\x85\xa1"), true }, // a Hangul syllable and its parts
+            { " Warm ", "warm", true },
+            { e, "ete", false },
+            { utf8 ("Stra\xc3\x9f"
+                    "e"),
+              "STRASSE", false }, // as a case-blind file system sees it
+            { "Warm", "Warm 2", false },
+        };
+        for (const auto& p : pairs)
+        {
+            EXPECT_EQ (presets::isSameName (p.a, p.b), p.same) << p.a << " / " << p.b;
+            EXPECT_EQ (presets::foldedName (p.a) == presets::foldedName (p.b), p.same) << p.a << " / " << p.b;
+        }
+
+        juce::StringArray names { "Zebra",    utf8 ("sp\xc3\xa4te Welle"),
+                                  "Pad 10",   e,
+                                  "pad 9",    "Spat",
+                                  "Spaz",     "ete",
+                                  "Ete",      utf8 ("\xd0\xbd\xd0\xbe\xd1\x87\xd1\x8c"),
+                                  "10 Rooms", "9 Rooms" };
+        std::sort (names.begin(), names.end(),
+                   [] (const juce::String& a, const juce::String& b) { return presets::compareNames (a, b) < 0; });
+        EXPECT_EQ (
+            names.joinIntoString (" | "),
+            utf8 ("9 Rooms | 10 Rooms | Ete | ete | \xc3\xa9t\xc3\xa9 | pad 9 | Pad 10 | Spat | sp\xc3\xa4te Welle | "
+                  "Spaz | Zebra | \xd0\xbd\xd0\xbe\xd1\x87\xd1\x8c"));
+
+        EXPECT_EQ (presets::inCapitals (utf8 ("\xc3\xa9t\xc3\xa9 sp\xc3\xa4te \xd0\xbd\xd0\xbe\xd1\x87\xd1\x8c")),
+                   utf8 ("\xc3\x89T\xc3\x89 SP\xc3\x84TE \xd0\x9d\xd0\x9e\xd0\xa7\xd0\xac"));
+        EXPECT_EQ (presets::inCapitals (utf8 ("stra\xc3\x9f"
+                                              "e")),
+                   utf8 ("STRA\xc3\x9f"
+                         "E")); // one for one
+    };
+
+    // A host may set any locale; the names do not follow it.
+    const std::string before = std::setlocale (LC_ALL, nullptr);
+    for (const auto* locale : { "C", "C.UTF-8", "tr_TR.UTF-8" })
+    {
+        SCOPED_TRACE (locale);
+        if (std::setlocale (LC_ALL, locale) != nullptr)
+            check();
+    }
+    std::setlocale (LC_ALL, before.c_str());
+}
+
+TEST_F (PresetFolder, APresetIsItsFileAndGoesByTheFilesName)
+{
+    // The stored name shows only where the file's name is the safe form of it.
+    const auto longName = juce::String::repeatedString ("Long ", 30); // cut in the file's name
+    writePreset (folder.getChildFile (utf8 ("Sp\xc3\xa4te Welle.vstpreset")), "Underwater");
+    writePreset (folder.getChildFile ("a_b.vstpreset"), "a:b");
+    writePreset (folder.getChildFile ("a_b (copy).vstpreset"), "a:b");
+    writePreset (folder.getChildFile (presets::fileNameFor (longName)), longName);
+    writePreset (folder.getChildFile ("Warm.vstpreset"), "Warm");
+    writePreset (folder.getChildFile ("warm.vstpreset"), "Warm"); // a second file, on a system that tells case
+    writePreset (folder.getChildFile ("x_y.vstpreset"), "Another entirely");
+
+    EXPECT_EQ (namesListed(), "a:b | a_b (copy) | " + longName.trim().toStdString() +
+                                  utf8 (" | Sp\xc3\xa4te Welle | Warm | warm | x_y").toStdString());
+    const auto entries = presets::list (folder);
+    EXPECT_TRUE (presets::find (entries, "Underwater").empty());
+    ASSERT_EQ (presets::find (entries, utf8 ("SP\xc3\x84TE WELLE")).size(), 1u);
+    EXPECT_EQ (presets::find (entries, utf8 ("SP\xc3\x84TE WELLE"))[0].file.getFileName(),
+               utf8 ("Sp\xc3\xa4te Welle.vstpreset"));
+    // One name, two files: both are found, each by its own file.
+    const auto warm = presets::find (entries, "WARM");
+    ASSERT_EQ (warm.size(), 2u);
+    EXPECT_NE (warm[0].file, warm[1].file);
+
+    // What a save would replace: the file of that name, or one a case-blind system takes as it.
+    struct Case
+    {
+        juce::String saved, replaces;
+    };
+    for (const auto& c : std::vector<Case> { { "a*b", "a:b" },
+                                             { "A:B", "a:b" },
+                                             { "wARM", "Warm" },
+                                             { longName.trim() + " and more", longName.trim() },
+                                             { utf8 ("spa\xcc\x88te welle"), utf8 ("Sp\xc3\xa4te Welle") },
+                                             { "Fresh", "" } })
+    {
+        const auto replaced = presets::replacedBy (entries, folder, c.saved);
+        EXPECT_EQ (replaced.has_value() ? replaced->name : juce::String(), c.replaces) << c.saved;
+    }
+
+    // The processor knows a loaded preset by its file, under the name the list gives it.
+    VornelProcessor processor;
+    juce::String why;
+    ASSERT_TRUE (processor.loadPreset (warm[1].file, why)) << why;
+    EXPECT_EQ (processor.presetFile(), warm[1].file);
+    EXPECT_EQ (processor.presetName(), warm[1].name);
+    ASSERT_TRUE (processor.loadPreset (folder.getChildFile (utf8 ("Sp\xc3\xa4te Welle.vstpreset")), why)) << why;
+    EXPECT_EQ (processor.presetName(), utf8 ("Sp\xc3\xa4te Welle"));
+}
+
+TEST_F (PresetFolder, SubFoldersAreCategoriesListedAfterTheFoldersOwn)
+{
+    writePreset (folder.getChildFile ("Top.vstpreset"), "Top");
+    writePreset (folder.getChildFile ("Leads/InLeads.vstpreset"), "InLeads");
+    writePreset (folder.getChildFile ("Leads/Soft/Deeper.vstpreset"), "Deeper");
+    writePreset (folder.getChildFile ("Bass/Low.VSTPRESET"), "Low");
+    writePreset (folder.getChildFile (".hidden/Unseen.vstpreset"), "Unseen");
+    std::vector<juce::File> folders;
+#if ! JUCE_WINDOWS
+    // A link back up must not list the folder again, nor loop.
+    ASSERT_EQ (symlink ("..", folder.getChildFile ("Leads/Up").getFullPathName().toRawUTF8()), 0);
+#endif
+
+    juce::StringArray paths;
+    for (const auto& entry : presets::list (folder, &folders))
+        paths.add (entry.path());
+    EXPECT_EQ (paths.joinIntoString (" | "), "Top | Bass/Low | Leads/InLeads | Leads/Soft/Deeper");
+    EXPECT_EQ (folders.size(), 4u) << "the folder and its three sub-folders, each once";
+
+    const auto entries = presets::list (folder);
+    ASSERT_EQ (presets::find (entries, "leads/inleads").size(), 1u);
+    ASSERT_EQ (presets::find (entries, "InLeads").size(), 1u);
+    EXPECT_EQ (presets::find (entries, "InLeads")[0].category, "Leads");
+}
+
+#if ! JUCE_WINDOWS
+TEST_F (PresetFolder, ALinkedPresetIsWrittenThroughAndAReadOnlyOneLeftAlone)
+{
+    auto loud = tweaked (29, 1.0f);
+    const auto elsewhere = scratch.getFile().getChildFile ("Shared sounds");
+    const auto real = writePreset (elsewhere.getChildFile ("Real.vstpreset"), "Linked");
+    ASSERT_EQ (chmod (real.getFullPathName().toRawUTF8(), 0640), 0);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto link = folder.getChildFile ("Linked.vstpreset");
+    ASSERT_EQ (symlink (real.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+    ASSERT_EQ (presets::save (folder, "Linked", stateOf (*loud), link), "");
+    EXPECT_TRUE (link.isSymbolicLink());
+    juce::String why;
+    const auto throughLink = presets::load (real, why);
+    ASSERT_TRUE (throughLink.has_value()) << why;
+    EXPECT_EQ (throughLink->state, stateOf (*loud));
+    struct stat status
+    {
+    };
+    ASSERT_EQ (stat (real.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ (status.st_mode & 0777, 0640u);
+    EXPECT_EQ (filesPresent(), "Linked.vstpreset");
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    // A rename moves the link, and what it points at takes the new name inside.
+    juce::File renamed;
+    ASSERT_EQ (presets::rename (link, "Linked: renamed", {}, &renamed), "");
+    EXPECT_EQ (renamed.getFileName(), "Linked_ renamed.vstpreset");
+    EXPECT_TRUE (renamed.isSymbolicLink());
+    EXPECT_EQ (presets::load (real, why)->name, "Linked: renamed");
+
+    // A preset made read-only stays as it is, whoever saves (the owner of every file too).
+    const auto kept = writePreset (folder.getChildFile ("Kept.vstpreset"), "Kept");
+    ASSERT_EQ (chmod (kept.getFullPathName().toRawUTF8(), 0444), 0);
+    const auto before = bytesOf (kept);
+    EXPECT_EQ (presets::save (folder, "Kept", stateOf (*loud)), "the preset is read-only");
+    EXPECT_EQ (presets::save (folder, "kept", stateOf (*loud), kept), "the preset is read-only");
+    EXPECT_EQ (presets::rename (kept, "Other"), "the preset is read-only");
+    EXPECT_EQ (bytesOf (kept), before);
+    ASSERT_EQ (stat (kept.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ (status.st_mode & 0777, 0444u);
+
+    // Something that is not a plain file under a preset's name is neither read nor written.
+    ASSERT_EQ (symlink ("/dev/zero", folder.getChildFile ("Zero.vstpreset").getFullPathName().toRawUTF8()), 0);
+    EXPECT_TRUE (presets::save (folder, "Zero", stateOf (*loud)).contains ("not a plain file"));
+    EXPECT_FALSE (presets::load (folder.getChildFile ("Zero.vstpreset"), why).has_value());
+    EXPECT_TRUE (why.contains ("not a plain file")) << why;
+}
+#endif
+
+TEST_F (PresetFolder, ANameIsBoundedWhenSavedAndWhateverAFileHolds)
+{
+    VornelProcessor processor;
+    const auto huge = juce::String::repeatedString ("x", 100000);
+    juce::File saved;
+    ASSERT_EQ (presets::save (folder, huge, stateOf (processor), {}, &saved), "");
+    juce::String why;
+    EXPECT_EQ (presets::load (saved, why)->name.length(), presets::longestName);
+
+    // A file another program wrote, holding the whole name under its safe file name.
+    writePreset (folder.getChildFile (presets::fileNameFor (huge)), huge);
+    writePreset (folder.getChildFile ("y_.vstpreset"), "y?" + juce::String::repeatedString ("y", 100000));
+    for (const auto& entry : presets::list (folder))
+        EXPECT_LE (entry.name.length(), presets::longestName) << entry.file.getFileName();
+    ASSERT_TRUE (processor.loadPreset (folder.getChildFile (presets::fileNameFor (huge)), why)) << why;
+    EXPECT_EQ (processor.presetName().length(), presets::longestName);
 }

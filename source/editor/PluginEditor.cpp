@@ -312,9 +312,13 @@ void VornelEditor::stepProgram (int delta)
 //==============================================================================
 void VornelEditor::refreshPresets()
 {
-    const auto folder = orvalis::presets::userFolder();
-    presetsFolderChanged = folder.getLastModificationTime();
-    userPresets = orvalis::presets::list (folder);
+    std::vector<juce::File> folders;
+    userPresets = orvalis::presets::list (orvalis::presets::userFolder(), &folders);
+    presetFolders.clear();
+    presetFolders.emplace_back (orvalis::presets::userFolder(),
+                                orvalis::presets::lastChange (orvalis::presets::userFolder()));
+    for (const auto& folder : folders)
+        presetFolders.emplace_back (folder, orvalis::presets::lastChange (folder));
 
     programBox.clear (juce::dontSendNotification);
     for (int i = 0; i < processorRef.getNumPrograms(); ++i)
@@ -322,9 +326,32 @@ void VornelEditor::refreshPresets()
             juce::String (i + 1).paddedLeft ('0', 2) + " " + processorRef.getProgramName (i).toUpperCase(), i + 1);
     if (! userPresets.empty())
         programBox.addSectionHeading ("User presets");
+    // The folder's own presets, then a sub-menu for each sub-folder, as VST3 browsers show categories.
+    juce::PopupMenu category;
+    juce::String categoryName;
+    const auto endCategory = [&] {
+        if (categoryName.isNotEmpty())
+            programBox.getRootMenu()->addSubMenu (orvalis::presets::inCapitals (categoryName), category);
+        category = {};
+    };
     for (size_t i = 0; i < userPresets.size(); ++i)
-        programBox.addItem (juce::String (firstPresetId + (int) i) + " " + userPresets[i].name.toUpperCase(),
-                            firstPresetId + (int) i);
+    {
+        const auto& entry = userPresets[i];
+        const auto id = firstPresetId + (int) i;
+        const auto text = juce::String (id) + " " + orvalis::presets::inCapitals (entry.name);
+        if (entry.category.isEmpty())
+        {
+            programBox.addItem (text, id);
+            continue;
+        }
+        if (entry.category != categoryName)
+        {
+            endCategory();
+            categoryName = entry.category;
+        }
+        category.addItem (id, text);
+    }
+    endCategory();
     showCurrent();
 }
 
@@ -336,16 +363,31 @@ std::optional<orvalis::presets::Entry> VornelEditor::currentPreset() const
 
 int VornelEditor::currentId() const
 {
-    if (const auto name = processorRef.presetName().trim(); name.isNotEmpty())
+    // By its file: two presets may share a name. A state from a version that kept only the
+    // name finds its preset by that.
+    if (const auto file = processorRef.presetFile(); file != juce::File())
+    {
         for (size_t i = 0; i < userPresets.size(); ++i)
-            if (userPresets[i].name.trim().equalsIgnoreCase (name))
+            if (userPresets[i].file == file)
                 return firstPresetId + (int) i;
+    }
+    else if (const auto name = processorRef.presetName().trim(); name.isNotEmpty())
+    {
+        for (size_t i = 0; i < userPresets.size(); ++i)
+            if (orvalis::presets::isSameName (userPresets[i].name, name))
+                return firstPresetId + (int) i;
+    }
     const auto program = processorRef.getCurrentProgram();
     return program >= 0 && program < processorRef.getNumPrograms() ? program + 1 : 0;
 }
 
 void VornelEditor::showCurrent()
 {
+    // A state from a version that knew presets by name alone: from now on, by the file found.
+    if (processorRef.presetFile() == juce::File())
+        if (const auto found = currentPreset())
+            processorRef.setPreset (found->file, found->name);
+
     if (programBox.getSelectedId() != currentId())
         programBox.setSelectedId (currentId(), juce::dontSendNotification);
     shownId = programBox.getSelectedId();
@@ -395,6 +437,16 @@ void VornelEditor::choose (int id)
     showCurrent();
 }
 
+std::optional<orvalis::presets::Entry> VornelEditor::replacedBy (const juce::File& folder, const juce::String& name,
+                                                                 const juce::File& except) const
+{
+    auto others = userPresets;
+    others.erase (std::remove_if (others.begin(), others.end(),
+                                  [&except] (const orvalis::presets::Entry& e) { return e.file == except; }),
+                  others.end());
+    return orvalis::presets::replacedBy (others, folder, name);
+}
+
 void VornelEditor::askToSavePreset()
 {
     const auto current = currentPreset();
@@ -403,23 +455,26 @@ void VornelEditor::askToSavePreset()
                         if (safe == nullptr)
                             return;
                         safe->refreshPresets();
-                        const auto file =
-                            orvalis::presets::userFolder().getChildFile (orvalis::presets::fileNameFor (name));
-                        if (file.existsAsFile())
-                            safe->dialog.confirm ("A preset \"" + name + "\" is there already. Replace it?", "Replace",
-                                                  [safe, name] {
+                        // The loaded preset's own name replaces it wherever it lies; any other
+                        // is saved in the folder itself.
+                        auto replaced = safe->currentPreset();
+                        if (! replaced.has_value() || ! orvalis::presets::isSameName (replaced->name, name))
+                            replaced = safe->replacedBy (orvalis::presets::userFolder(), name, {});
+                        if (replaced.has_value())
+                            safe->dialog.confirm ("A preset \"" + replaced->name + "\" is there already. Replace it?",
+                                                  "Replace", [safe, name, file = replaced->file] {
                                                       if (safe != nullptr)
-                                                          safe->savePresetAs (name);
+                                                          safe->savePresetAs (name, file);
                                                   });
                         else
-                            safe->savePresetAs (name);
+                            safe->savePresetAs (name, {});
                     });
 }
 
-void VornelEditor::savePresetAs (const juce::String& name)
+void VornelEditor::savePresetAs (const juce::String& name, const juce::File& replacing)
 {
     juce::String why;
-    if (! processorRef.savePreset (name, why))
+    if (! processorRef.savePreset (name, why, replacing))
         dialog.tell ("\"" + name + "\" was not saved: " + why + ".");
     refreshPresets();
 }
@@ -429,26 +484,29 @@ void VornelEditor::askToRenamePreset()
     const auto current = currentPreset();
     if (! current.has_value())
         return;
-    dialog.askName ("Rename the preset \"" + current->name + "\" to:", current->name, "Rename",
-                    [safe = juce::Component::SafePointer (this), from = *current] (const juce::String& name) {
-                        if (safe == nullptr)
-                            return;
-                        const auto target = from.file.getSiblingFile (orvalis::presets::fileNameFor (name));
-                        const auto rename = [safe, from, name] {
-                            if (safe == nullptr)
-                                return;
-                            if (const auto why = orvalis::presets::rename (from.file, name); why.isNotEmpty())
-                                safe->dialog.tell ("\"" + from.name + "\" was not renamed: " + why + ".");
-                            else
-                                safe->processorRef.setPresetName (name);
-                            safe->refreshPresets();
-                        };
-                        if (target.existsAsFile() && target != from.file)
-                            safe->dialog.confirm ("A preset \"" + name + "\" is there already. Replace it?", "Replace",
-                                                  rename);
-                        else
-                            rename();
-                    });
+    dialog.askName (
+        "Rename the preset \"" + current->name + "\" to:", current->name, "Rename",
+        [safe = juce::Component::SafePointer (this), from = *current] (const juce::String& name) {
+            if (safe == nullptr)
+                return;
+            safe->refreshPresets();
+            const auto replaced = safe->replacedBy (from.file.getParentDirectory(), name, from.file);
+            const auto rename = [safe, from, name, replacing = replaced.has_value() ? replaced->file : juce::File()] {
+                if (safe == nullptr)
+                    return;
+                juce::File renamed;
+                if (const auto why = orvalis::presets::rename (from.file, name, replacing, &renamed); why.isNotEmpty())
+                    safe->dialog.tell ("\"" + from.name + "\" was not renamed: " + why + ".");
+                if (renamed != juce::File() && safe->processorRef.presetFile() == from.file)
+                    safe->processorRef.setPreset (renamed, orvalis::presets::nameOf (renamed, name));
+                safe->refreshPresets();
+            };
+            if (replaced.has_value())
+                safe->dialog.confirm ("A preset \"" + replaced->name + "\" is there already. Replace it?", "Replace",
+                                      rename);
+            else
+                rename();
+        });
 }
 
 void VornelEditor::askToDeletePreset()
@@ -462,8 +520,8 @@ void VornelEditor::askToDeletePreset()
                             return;
                         if (const auto why = orvalis::presets::remove (preset.file); why.isNotEmpty())
                             safe->dialog.tell ("\"" + preset.name + "\" was not deleted: " + why + ".");
-                        else
-                            safe->processorRef.setPresetName ({});
+                        else if (safe->processorRef.presetFile() == preset.file)
+                            safe->processorRef.setPreset ({}, {});
                         safe->refreshPresets();
                     });
 }
@@ -807,7 +865,10 @@ void VornelEditor::timerCallback()
     if (--ticksToPresetCheck <= 0)
     {
         ticksToPresetCheck = 1000 / timerIntervalMs;
-        if (orvalis::presets::userFolder().getLastModificationTime() != presetsFolderChanged)
+        const auto changed = std::any_of (presetFolders.begin(), presetFolders.end(), [] (const auto& folder) {
+            return orvalis::presets::lastChange (folder.first) != folder.second;
+        });
+        if (changed)
             refreshPresets();
     }
 

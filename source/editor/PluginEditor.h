@@ -192,13 +192,17 @@ private:
     int restoresSeen = 0;        // the processor's count of restored states when this zoom was taken
     juce::uint32 lastResize = 0; // when resized() last ran for a size not set by setZoom
     bool rebakeWhenSettled = false;
-    juce::Time presetsFolderChanged; // the folder's time when last read
-    int shownId = 0;                 // the readout's entry as the panel last set it
+    /** Each folder the list was read from, with its time then: a change in any shows. */
+    std::vector<std::pair<juce::File, juce::int64>> presetFolders;
+    int shownId = 0; // the readout's entry as the panel last set it
     bool panelMenuShowing = false;
     int ticksToPresetCheck = 0;
 
     [[nodiscard]] std::optional<orvalis::presets::Entry> currentPreset() const;
-    void savePresetAs (const juce::String& name);
+    void savePresetAs (const juce::String& name, const juce::File& replacing);
+    /** What a save or rename to `name` would replace, other than `except`. */
+    [[nodiscard]] std::optional<orvalis::presets::Entry> replacedBy (const juce::File& folder, const juce::String& name,
+                                                                     const juce::File& except) const;
     void showCurrent();
     void showSlot();
     /** An undo (back) or a redo, and the panel showing where it leads. */

@@ -1,6 +1,7 @@
 #include "PresetDialog.h"
 
 #include "DeckLookAndFeel.h"
+#include "processor/UserPresets.h"
 
 namespace
 {
@@ -13,6 +14,7 @@ PresetDialog::PresetDialog()
     message.setColour (juce::Label::textColourId, juce::Colours::white);
     message.setFont (DeckFonts::get().label (14.0f));
     name.setFont (juce::Font (17.0f)); // the panel's typeface has capitals only; a name shows as typed
+    name.setInputRestrictions (orvalis::presets::longestName);
     name.onReturnKey = [this] { answer(); };
     name.onEscapeKey = [this] { dismiss(); };
     primary.onClick = [this] { answer(); };

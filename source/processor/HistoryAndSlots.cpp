@@ -15,6 +15,7 @@ SettingsHistory::Settings VornelProcessor::currentSettings() const
     const juce::ScopedLock lock (stepsLock);
     settings.slot = slot;
     settings.preset = preset;
+    settings.presetFile = presetSource;
     return settings;
 }
 
@@ -24,9 +25,16 @@ juce::String VornelProcessor::presetName() const
     return preset;
 }
 
-void VornelProcessor::setPresetName (const juce::String& name)
+juce::File VornelProcessor::presetFile() const
 {
     const juce::ScopedLock lock (stepsLock);
+    return presetSource;
+}
+
+void VornelProcessor::setPreset (const juce::File& file, const juce::String& name)
+{
+    const juce::ScopedLock lock (stepsLock);
+    presetSource = file;
     preset = name;
 }
 
@@ -76,7 +84,7 @@ void VornelProcessor::putSettings (const SettingsHistory::Settings& settings)
         if (! isSameNumber (parameters[i]->getValue(), settings.values[(size_t) i]))
             applyNormalisedValue (*parameters[i], settings.values[(size_t) i]);
 
-    setPresetName (settings.preset);
+    setPreset (settings.presetFile, settings.preset);
     setCleanColour (settings.cleanColour);
     if (settings.program != currentProgram)
     {
@@ -102,7 +110,7 @@ void VornelProcessor::selectProgram (int index)
 {
     asOneStep ("Program " + getProgramName (index), [this, index] {
         setCurrentProgram (index);
-        setPresetName ({});
+        setPreset ({}, {});
     });
 }
 
@@ -117,7 +125,7 @@ bool VornelProcessor::loadPreset (const juce::File& file, juce::String& why)
     if (! contents.has_value())
         return false;
     const auto& state = contents->state;
-    const auto name = contents->name.trim().isNotEmpty() ? contents->name : file.getFileNameWithoutExtension();
+    const auto name = orvalis::presets::nameOf (file, contents->name);
 
     // A preset is a sound: the panel keeps its size, and the slot not in use keeps its own.
     const auto zoom = panelZoom.load();
@@ -136,7 +144,10 @@ bool VornelProcessor::loadPreset (const juce::File& file, juce::String& why)
         slot = keptSlot;
         otherSlot = keptOther;
         if (restored)
+        {
+            presetSource = file;
             preset = name;
+        }
     });
     if (! restored)
         why = "the preset's state is damaged";

@@ -104,16 +104,18 @@ public:
     /** Loads a preset file as one step; on a refusal says why, and nothing changes. */
     [[nodiscard]] bool loadPreset (const juce::File& file, juce::String& why);
 
-    /** The user preset the settings were last loaded from or saved as, empty after a factory
-        program; saved with the state as its "preset" attribute, for the readout.
+    /** The user preset the settings were last loaded from or saved as, known by its file (two
+        may share a name), and the name it goes by; empty after a factory program. Saved with
+        the state as its "presetFile" and "preset" attributes, for the readout.
     */
     [[nodiscard]] juce::String presetName() const;
-    void setPresetName (const juce::String& name);
+    [[nodiscard]] juce::File presetFile() const;
+    void setPreset (const juce::File& file, const juce::String& name);
 
     /** Saves the sound (not the panel's size, nor the other slot) as a user preset, replacing
-        one of that name; on a refusal says why.
+        `replacing` if given, else one of that file name; on a refusal says why.
     */
-    [[nodiscard]] bool savePreset (const juce::String& name, juce::String& why);
+    [[nodiscard]] bool savePreset (const juce::String& name, juce::String& why, const juce::File& replacing = {});
 
     /** The A/B slots: two complete settings, the one in use live on the parameters. The first
         switch to B takes a copy of A.
@@ -217,6 +219,7 @@ private:
     juce::CriticalSection stepsLock;
     int slot = 0;
     juce::String preset;
+    juce::File presetSource;
     std::optional<SettingsHistory::Settings> otherSlot; // the slot not in use, once there is one
     SettingsHistory steps;
     GestureRecorder gestures { *this };

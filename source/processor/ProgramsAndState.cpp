@@ -41,7 +41,7 @@ void VornelProcessor::setCurrentProgram (int index)
     // A host's program change is not a step of the musician's; selectProgram() makes it one.
     const juce::ScopedValueSetter<bool> ours (applyingStep, true);
     currentProgram = index;
-    setPresetName ({});
+    setPreset ({}, {});
     const auto& program = orvalis::kPrograms[index];
 
     applyProgramValue (ID::routing, (float) choiceIndex (program.routing));
@@ -126,8 +126,18 @@ void VornelProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto state = soundTree();
     if (const auto zoom = panelZoom.load(); zoom > 0.0)
         state.setProperty ("zoom", zoom, nullptr);
+    // The name for a version that knows presets by name only; the file for this one, within
+    // the presets folder where it lies there, so a session moved to another machine finds it.
     if (const auto name = presetName(); name.isNotEmpty())
         state.setProperty ("preset", name, nullptr);
+    if (const auto file = presetFile(); file != juce::File())
+    {
+        const auto folder = orvalis::presets::userFolder();
+        state.setProperty ("presetFile",
+                           file.isAChildOf (folder) ? file.getRelativePathFrom (folder).replaceCharacter ('\\', '/')
+                                                    : file.getFullPathName(),
+                           nullptr);
+    }
 
     // The slot not in use, in a child that a version without A/B passes over: it loads the slot
     // in use, which the parameters above hold.
@@ -166,16 +176,17 @@ juce::ValueTree VornelProcessor::soundTree()
     return state;
 }
 
-bool VornelProcessor::savePreset (const juce::String& name, juce::String& why)
+bool VornelProcessor::savePreset (const juce::String& name, juce::String& why, const juce::File& replacing)
 {
     // A preset is the sound alone: no panel size, no second slot.
     juce::MemoryBlock block;
     if (const auto xml = soundTree().createXml())
         copyXmlToBinary (*xml, block);
-    why = orvalis::presets::save (orvalis::presets::userFolder(), name, block);
+    juce::File saved;
+    why = orvalis::presets::save (orvalis::presets::userFolder(), name, block, replacing, &saved);
     if (why.isNotEmpty())
         return false;
-    setPresetName (name.trim());
+    setPreset (saved, orvalis::presets::nameOf (saved, name));
     return true;
 }
 
@@ -265,9 +276,15 @@ bool VornelProcessor::restoreState (const void* data, int sizeInBytes)
     restored.removeProperty ("zoom", nullptr);
     setCleanColour ((int) restored.getProperty ("cleanColour", 0) == 1);
     restored.removeProperty ("cleanColour", nullptr);
-    // Only a name to show: a long one is cut, as no file name holds more.
-    setPresetName (restored.getProperty ("preset").toString().substring (0, 200));
+    // The file is the preset; the name, cut as a file's is, only shows while the file is gone.
+    // A state of a version that kept the name alone leaves the panel to find the file by it.
+    const auto savedFile = restored.getProperty ("presetFile").toString();
+    auto file = savedFile.isEmpty() ? juce::File() : orvalis::presets::userFolder().getChildFile (savedFile);
+    if (juce::File::isAbsolutePath (savedFile))
+        file = juce::File (savedFile);
+    setPreset (file, restored.getProperty ("preset").toString().substring (0, orvalis::presets::longestName));
     restored.removeProperty ("preset", nullptr);
+    restored.removeProperty ("presetFile", nullptr);
     const auto compare = restored.getChildWithName ("AB");
     restored.removeChild (compare, nullptr);
 

@@ -26,12 +26,13 @@ public:
         int program = 0;
         int slot = 0;
         juce::String preset;
+        juce::File presetFile;
         bool cleanColour = false;
 
         [[nodiscard]] bool operator== (const Settings& other) const noexcept
         {
             return values == other.values && program == other.program && slot == other.slot && preset == other.preset &&
-                   cleanColour == other.cleanColour;
+                   presetFile == other.presetFile && cleanColour == other.cleanColour;
         }
         [[nodiscard]] bool operator!= (const Settings& other) const noexcept { return ! operator== (other); }
     };

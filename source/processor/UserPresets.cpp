@@ -3,6 +3,7 @@
 #include "PresetFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 namespace orvalis::presets
@@ -28,6 +29,15 @@ std::filesystem::path pathOf (const juce::File& file)
 #endif
 }
 
+juce::File fileOf (const std::filesystem::path& path)
+{
+#if JUCE_WINDOWS
+    return juce::File (juce::String (path.wstring().c_str()));
+#else
+    return juce::File (juce::String::fromUTF8 (path.string().c_str()));
+#endif
+}
+
 /** Why a path is not a plain file that can be read without blocking, or nothing. */
 juce::String whyNotAPlainFile (const juce::File& file)
 {
@@ -49,8 +59,10 @@ juce::String whyNotAPlainFile (const juce::File& file)
     const auto base = stem.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
     if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" || base == "CONOUT$")
         return true;
+    // COM0 and LPT0 too, and the superscript digits Windows reads as 1 to 3.
     return base.length() == 4 && (base.startsWith ("COM") || base.startsWith ("LPT")) &&
-           juce::String ("123456789").containsChar (base.getLastCharacter());
+           juce::String (juce::CharPointer_UTF8 ("0123456789\xc2\xb9\xc2\xb2\xc2\xb3"))
+               .containsChar (base.getLastCharacter());
 }
 
 [[nodiscard]] juce::String withSafeEnds (juce::String stem)
@@ -92,14 +104,120 @@ juce::String whyNotAPlainFile (const juce::File& file)
 
 void sortByName (std::vector<Entry>& entries)
 {
+    // The folder's own first, then each sub-folder's; within one, by name.
     std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) {
-        const auto byName = a.name.compareNatural (b.name);
+        if (a.category != b.category)
+        {
+            if (a.category.isEmpty() || b.category.isEmpty())
+                return a.category.isEmpty();
+            return compareNames (a.category, b.category) < 0;
+        }
+        const auto byName = compareNames (a.name, b.name);
         return byName != 0 ? byName < 0 : a.file.getFileName() < b.file.getFileName();
     });
 }
 
-[[nodiscard]] juce::String writeAside (const juce::File& target, const juce::MemoryBlock& bytes)
+/** A name cut to longestName on a character's edge, whatever a file held. */
+juce::String bounded (const juce::String& name)
 {
+    // Counted without measuring the whole: a file may hold megabytes of name.
+    auto end = name.getCharPointer();
+    for (int i = 0; i < longestName && ! end.isEmpty(); ++i)
+        ++end;
+    return end.isEmpty() ? name : juce::String (name.getCharPointer(), end);
+}
+
+/** Whether a file's own name could be the safe form of a longer or different name kept inside
+    it; otherwise the file's name is the name, and the file need not be read for it.
+*/
+bool mayBeASafeForm (const juce::String& stem)
+{
+    return stem.containsChar ('_') || stem.length() >= longestFileStem - 1 ||
+           stem.getNumBytesAsUTF8() + 4 > longestFileStemBytes;
+}
+
+/** What the file holds, read once, or nothing when it cannot be read. */
+std::optional<Contents> loadQuietly (const juce::File& file)
+{
+    juce::String why;
+    return load (file, why);
+}
+
+namespace fs = std::filesystem;
+
+bool isPresetFileName (const juce::String& name)
+{
+    // A save in progress writes aside under a hidden name.
+    return ! name.startsWithChar ('.') && name.endsWithIgnoreCase (extension) &&
+           name.length() > (int) std::strlen (extension);
+}
+
+/** Walks the folder and its sub-folders, as deep as a musician sorts presets, each folder once
+    even where links lead back.
+*/
+void collect (const fs::path& folder, const juce::String& category, int depth, std::vector<fs::path>& seen,
+              std::vector<Entry>& entries, std::vector<juce::File>* folders)
+{
+    constexpr int deepestSubFolder = 8;
+    std::error_code error;
+    const auto real = fs::canonical (folder, error);
+    if (error || std::find (seen.begin(), seen.end(), real) != seen.end())
+        return;
+    seen.push_back (real);
+    if (folders != nullptr)
+        folders->push_back (fileOf (folder));
+
+    std::vector<std::pair<fs::path, juce::String>> subFolders;
+    for (fs::directory_iterator it (folder, fs::directory_options::skip_permission_denied, error), end;
+         ! error && it != end; it.increment (error))
+    {
+        const auto& path = it->path();
+        const auto name = fileOf (path).getFileName();
+        std::error_code typeError;
+        // Followed through links: a link to a preset is that preset, a link to a folder a folder.
+        const auto type = fs::status (path, typeError).type();
+        if (type == fs::file_type::directory)
+        {
+            if (depth < deepestSubFolder && ! name.startsWithChar ('.'))
+                subFolders.emplace_back (path, category.isEmpty() ? name : category + "/" + name);
+        }
+        else if (isPresetFileName (name))
+        {
+            const auto file = fileOf (path);
+            const auto stem = file.getFileNameWithoutExtension();
+            juce::String kept;
+            // Only a name that may stand for another is read: a folder of thousands lists at once.
+            if (type == fs::file_type::regular && mayBeASafeForm (stem))
+                if (const auto contents = loadQuietly (file))
+                    kept = contents->name;
+            entries.push_back ({ nameOf (file, kept), file, category });
+        }
+    }
+    for (const auto& [path, name] : subFolders)
+        collect (path, name, depth + 1, seen, entries, folders);
+}
+
+[[nodiscard]] juce::String writeAside (const juce::File& path, const juce::MemoryBlock& bytes)
+{
+    // Through a link to the file it names, so every place that links it sees the new preset.
+    std::error_code error;
+    auto target = path;
+    if (fs::is_symlink (fs::symlink_status (pathOf (path), error)))
+    {
+        const auto real = fs::weakly_canonical (pathOf (path), error);
+        if (error)
+            return "the link to the preset leads nowhere that can be written";
+        target = fileOf (real);
+    }
+
+    const auto existing = fs::status (pathOf (target), error);
+    const bool replacing = fs::exists (existing);
+    if (replacing && ! fs::is_regular_file (existing))
+        return "the preset's name is taken by something that is not a plain file";
+    constexpr auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if (replacing && (existing.permissions() & writable) == fs::perms::none)
+        return "the preset is read-only";
+
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream out (temporary.getFile());
@@ -114,13 +232,16 @@ void sortByName (std::vector<Entry>& entries)
     // The framework's stream does not report a short write, which is how a disk fills up.
     if (temporary.getFile().getSize() != (juce::int64) bytes.getSize())
         return "the preset could not be written whole (is the disk full?)";
+    // The file the musician made keeps who may read and write it.
+    if (replacing)
+        fs::permissions (pathOf (temporary.getFile()), existing.permissions(), error);
     // One rename over the preset, as the system makes it: the framework's replace deletes the
     // target first on some systems, and leaves files of its own beside it on others.
     for (int attempt = 0; attempt < 10; ++attempt)
     {
-        std::error_code error;
-        std::filesystem::rename (pathOf (temporary.getFile()), pathOf (target), error);
-        if (! error)
+        std::error_code moveError;
+        fs::rename (pathOf (temporary.getFile()), pathOf (target), moveError);
+        if (! moveError)
             return {};
         juce::Thread::sleep (20); // Windows refuses while another instance has the file open
     }
@@ -171,34 +292,63 @@ juce::String fileNameFor (const juce::String& presetName)
     return stem + extension;
 }
 
-std::vector<Entry> list (const juce::File& folder)
+juce::String nameOf (const juce::File& file, const juce::String& keptInside)
+{
+    const auto stem = file.getFileNameWithoutExtension();
+    const auto kept = keptInside.trim();
+    if (kept.isNotEmpty() && mayBeASafeForm (stem) &&
+        isSameSpelling (fileNameFor (kept).dropLastCharacters ((int) std::strlen (extension)), stem))
+        return bounded (kept);
+    return bounded (stem);
+}
+
+std::vector<Entry> list (const juce::File& folder, std::vector<juce::File>* folders)
 {
     std::vector<Entry> entries;
     if (! folder.isDirectory())
         return entries;
-
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + extension))
-    {
-        // A save in progress writes aside under a hidden name.
-        if (file.getFileName().startsWithChar ('.'))
-            continue;
-
-        juce::String why;
-        const auto contents = load (file, why);
-        const auto name = contents.has_value() ? contents->name.trim() : juce::String();
-        entries.push_back ({ name.isNotEmpty() ? contents->name : file.getFileNameWithoutExtension(), file });
-    }
+    std::vector<std::filesystem::path> seen;
+    collect (pathOf (folder), {}, 0, seen, entries, folders);
     sortByName (entries);
     return entries;
 }
 
-std::optional<Entry> find (const std::vector<Entry>& entries, const juce::String& name)
+juce::int64 lastChange (const juce::File& folder)
 {
-    const auto wanted = name.trim();
+    std::error_code error;
+    const auto time = fs::last_write_time (pathOf (folder), error);
+    return error ? 0 : (juce::int64) time.time_since_epoch().count();
+}
+
+std::vector<Entry> find (const std::vector<Entry>& entries, const juce::String& name)
+{
+    const auto wanted = foldedName (name);
+    std::vector<Entry> found;
     for (const auto& entry : entries)
-        if (entry.name.trim().equalsIgnoreCase (wanted))
+        if (foldedName (entry.name) == wanted || (entry.category.isNotEmpty() && foldedName (entry.path()) == wanted))
+            found.push_back (entry);
+    return found;
+}
+
+std::optional<Entry> replacedBy (const std::vector<Entry>& entries, const juce::File& folder, const juce::String& name)
+{
+    const auto fileName = fileNameFor (bounded (name.trim()));
+    const auto target = folder.getChildFile (fileName);
+    std::optional<Entry> found;
+    for (const auto& entry : entries)
+    {
+        if (entry.file.getParentDirectory() != folder)
+            continue;
+        // The very file first: its name is the one the save writes.
+        if (entry.file == target || entry.file.getFileName() == fileName)
             return entry;
-    return std::nullopt;
+        if (! found.has_value() && (isSameName (entry.name, name) || isSameName (entry.file.getFileName(), fileName)))
+            found = entry;
+    }
+    // A file of that name the list passed over (a link to nothing, a folder): the save says why.
+    if (! found.has_value() && target.exists())
+        return Entry { fileName.dropLastCharacters ((int) std::strlen (extension)), target, {} };
+    return found;
 }
 
 std::optional<Contents> load (const juce::File& file, juce::String& why)
@@ -216,31 +366,88 @@ std::optional<Contents> load (const juce::File& file, juce::String& why)
     return read (*bytes, why);
 }
 
-juce::String save (const juce::File& folder, const juce::String& name, const juce::MemoryBlock& state)
+namespace
 {
-    if (name.trim().isEmpty())
-        return "a preset needs a name";
-    if (! folder.isDirectory() && ! folder.createDirectory())
-        return "the presets folder cannot be made";
-    return writeAside (folder.getChildFile (fileNameFor (name)), write (state, name));
+/** Moves a preset file (or the link to it) to a new file name in its folder, over `mayReplace`
+    alone of the files that may hold that name already. Says why not, or nothing.
+*/
+juce::String moveTo (const juce::File& file, const juce::String& fileName, const juce::File& mayReplace,
+                     juce::File& movedTo)
+{
+    movedTo = file;
+    const auto target = file.getSiblingFile (fileName);
+    if (file.getFileName() == fileName)
+        return {};
+    std::error_code error;
+    // On a case-blind system the new name may be this very file: a case change is a rename.
+    if (fs::exists (fs::symlink_status (pathOf (target), error)) && target != mayReplace &&
+        ! fs::equivalent (pathOf (target), pathOf (file), error))
+        return "another file has the name " + fileName;
+    fs::rename (pathOf (file), pathOf (target), error);
+    if (error)
+        return "the file could not be renamed";
+    movedTo = target;
+    return {};
 }
 
-juce::String rename (const juce::File& file, const juce::String& newName)
+bool isReadOnly (const juce::File& file)
 {
-    if (newName.trim().isEmpty())
+    std::error_code error;
+    constexpr auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    const auto status = fs::status (pathOf (file), error);
+    return ! error && (status.permissions() & writable) == fs::perms::none;
+}
+} // namespace
+
+juce::String save (const juce::File& folder, const juce::String& name, const juce::MemoryBlock& state,
+                   const juce::File& replacing, juce::File* savedAs)
+{
+    const auto trimmed = bounded (name.trim()).trim();
+    if (trimmed.isEmpty())
+        return "a preset needs a name";
+    if (replacing == juce::File() && ! folder.isDirectory() && ! folder.createDirectory())
+        return "the presets folder cannot be made";
+
+    const auto target = replacing != juce::File() ? replacing : folder.getChildFile (fileNameFor (trimmed));
+    if (const auto why = writeAside (target, write (state, trimmed)); why.isNotEmpty())
+        return why;
+    // Replaced under the name as now typed; if that cannot be, the preset is saved all the same.
+    juce::File at;
+    [[maybe_unused]] const auto moved = moveTo (target, fileNameFor (trimmed), {}, at);
+    if (savedAs != nullptr)
+        *savedAs = at;
+    return {};
+}
+
+juce::String rename (const juce::File& file, const juce::String& newName, const juce::File& replacing,
+                     juce::File* renamedTo)
+{
+    const auto trimmed = bounded (newName.trim()).trim();
+    if (trimmed.isEmpty())
         return "a preset needs a name";
 
     juce::String why;
     const auto contents = load (file, why);
     if (! contents.has_value())
         return why;
+    if (isReadOnly (file))
+        return "the preset is read-only";
 
-    // Written whole under the new name first, so a failure keeps the old file.
-    const auto target = file.getSiblingFile (fileNameFor (newName));
-    if (why = writeAside (target, write (contents->state, newName)); why.isNotEmpty())
+    // The file itself moves, a link as a link, then takes the name inside.
+    juce::File moved;
+    if (why = moveTo (file, fileNameFor (trimmed), replacing, moved); why.isNotEmpty())
         return why;
-    if (target != file && ! file.deleteFile())
-        return "the old file could not be removed";
+    if (renamedTo != nullptr)
+        *renamedTo = moved;
+    if (why = writeAside (moved, write (contents->state, trimmed)); why.isNotEmpty())
+        return why;
+
+    // What the musician agreed to replace under another spelling of the name goes too.
+    std::error_code error;
+    if (replacing != juce::File() && replacing != moved &&
+        fs::exists (fs::symlink_status (pathOf (replacing), error)) &&
+        ! fs::equivalent (pathOf (replacing), pathOf (moved), error) && ! replacing.deleteFile())
+        return "\"" + replacing.getFileName() + "\" could not be replaced";
     return {};
 }
 

@@ -117,7 +117,10 @@ void checkValue (juce::RangedAudioParameter& parameter, double value)
               juce::String (range.end) + " (see --list-params)");
 }
 
-/** The user preset a --program names: by its number after the factory programs, or its name. */
+/** The user preset a --program names: by its number after the factory programs, or its name
+    (with its sub-folder, or without where that is enough). A name several presets go by is
+    refused, naming them.
+*/
 std::optional<orvalis::presets::Entry> userPreset (const juce::String& numberOrName)
 {
     const auto presets = orvalis::presets::list (orvalis::presets::userFolder());
@@ -129,7 +132,21 @@ std::optional<orvalis::presets::Entry> userPreset (const juce::String& numberOrN
             return presets[(size_t) index];
         return std::nullopt;
     }
-    return orvalis::presets::find (presets, trimmed);
+    const auto found = orvalis::presets::find (presets, trimmed);
+    if (found.size() > 1)
+    {
+        juce::StringArray named;
+        for (const auto& entry : found)
+        {
+            const auto at = std::find_if (presets.begin(), presets.end(),
+                                          [&entry] (const auto& listed) { return listed.file == entry.file; });
+            named.add (juce::String (VornelProcessor::numPrograms + 1 + (int) (at - presets.begin())) + " (" +
+                       entry.file.getFullPathName() + ")");
+        }
+        fail ("'" + trimmed + "' names " + juce::String ((int) found.size()) +
+              " user presets: " + named.joinIntoString (", ") + "; give its number");
+    }
+    return found.empty() ? std::nullopt : std::optional (found.front());
 }
 
 struct Options
@@ -339,7 +356,7 @@ void listPrograms()
         std::printf ("%2d  %s\n", i + 1, processor.getProgramName (i).toRawUTF8());
     int number = processor.getNumPrograms();
     for (const auto& preset : orvalis::presets::list (orvalis::presets::userFolder()))
-        std::printf ("%2d  %s  (user preset)\n", ++number, preset.name.toRawUTF8());
+        std::printf ("%2d  %s  (user preset)\n", ++number, preset.path().toRawUTF8());
 }
 
 void listParameters()
