@@ -35,6 +35,7 @@ add_library(orvalis_processor STATIC
     ${PROJECT_SOURCE_DIR}/source/processor/PresetFile.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PresetNames.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ProgramsAndState.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/SafeFiles.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/SettingsHistory.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/UserPresets.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/XmlGuard.cpp)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <optional>
 
@@ -21,3 +21,18 @@ namespace StandaloneSettings
     tells the user once, when the window is up.
 */
 void orvalisScreenStandaloneSettings (const juce::File& settings);
+
+/** Takes over the saving of the holder's settings from the framework, which replaces a link with
+    a plain file, a file's permissions with its own and a read-only file with a writable one. Saves
+    a few seconds after each change, as the framework did; a file that cannot be saved is left
+    alone and said once on the panel, and on the standard error each time.
+*/
+void orvalisKeepStandaloneSettings (juce::PropertiesFile& settings);
+
+/** Saves what is unsaved, at quit, and stops keeping the file. */
+void orvalisSaveStandaloneSettings (juce::PropertiesFile& settings);
+
+/** SIGINT, SIGTERM and SIGHUP (Ctrl-C, a kill, a closed terminal or a log-out) quit as closing
+    the window does, the sound saved first.
+*/
+void orvalisQuitOnSignals();

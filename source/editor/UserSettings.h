@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <optional>
+
 /** What a user chooses once for every instance: for now, the panel's zoom. Kept in a small
     settings file in the user's application-data folder.
 */
@@ -17,4 +19,17 @@ juce::File& location();
 [[nodiscard]] float zoom();
 
 void setZoom (float zoom);
+
+/** Moves a pipe, a device or a folder at the settings file's name aside (to ".unreadable"), so
+    nothing ever waits on it; says where, or nothing when there was nothing to move.
+*/
+std::optional<juce::File> setAsideIfNotAFile (const juce::File& settings);
+
+/** The settings in the form of the framework's settings files. */
+[[nodiscard]] juce::String textOf (juce::PropertySet& settings);
+
+/** Writes the settings whole over the file, through a link, keeping its permissions; a file
+    that no one may write is left alone. Says why it could not, or nothing.
+*/
+[[nodiscard]] juce::String save (const juce::File& file, juce::PropertySet& settings);
 } // namespace UserSettings

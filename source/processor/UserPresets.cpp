@@ -1,6 +1,7 @@
 #include "UserPresets.h"
 
 #include "PresetFile.h"
+#include "SafeFiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,23 +21,8 @@ constexpr juce::int64 largestPresetFile = 16 * 1024 * 1024;
 constexpr int longestFileStem = 100;
 constexpr size_t longestFileStemBytes = 200;
 
-std::filesystem::path pathOf (const juce::File& file)
-{
-#if JUCE_WINDOWS
-    return std::filesystem::path (file.getFullPathName().toWideCharPointer());
-#else
-    return std::filesystem::path (file.getFullPathName().toStdString());
-#endif
-}
-
-juce::File fileOf (const std::filesystem::path& path)
-{
-#if JUCE_WINDOWS
-    return juce::File (juce::String (path.wstring().c_str()));
-#else
-    return juce::File (juce::String::fromUTF8 (path.string().c_str()));
-#endif
-}
+using SafeFiles::fileOf;
+using SafeFiles::pathOf;
 
 /** Why a path is not a plain file that can be read without blocking, or nothing. */
 juce::String whyNotAPlainFile (const juce::File& file)
@@ -200,50 +186,16 @@ void collect (const fs::path& folder, const juce::String& category, int depth, s
 [[nodiscard]] juce::String writeAside (const juce::File& path, const juce::MemoryBlock& bytes)
 {
     // Through a link to the file it names, so every place that links it sees the new preset.
-    std::error_code error;
-    auto target = path;
-    if (fs::is_symlink (fs::symlink_status (pathOf (path), error)))
+    switch (SafeFiles::replaceWhole (path, bytes.getData(), bytes.getSize()))
     {
-        const auto real = fs::weakly_canonical (pathOf (path), error);
-        if (error)
-            return "the link to the preset leads nowhere that can be written";
-        target = fileOf (real);
-    }
-
-    const auto existing = fs::status (pathOf (target), error);
-    const bool replacing = fs::exists (existing);
-    if (replacing && ! fs::is_regular_file (existing))
-        return "the preset's name is taken by something that is not a plain file";
-    constexpr auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if (replacing && (existing.permissions() & writable) == fs::perms::none)
-        return "the preset is read-only";
-
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk())
-            return "the presets folder cannot be written";
-        if (! out.write (bytes.getData(), bytes.getSize()))
-            return "the preset could not be written whole (is the disk full?)";
-        out.flush();
-        if (out.getStatus().failed())
-            return "the preset could not be written whole (is the disk full?)";
-    }
-    // The framework's stream does not report a short write, which is how a disk fills up.
-    if (temporary.getFile().getSize() != (juce::int64) bytes.getSize())
-        return "the preset could not be written whole (is the disk full?)";
-    // The file the musician made keeps who may read and write it.
-    if (replacing)
-        fs::permissions (pathOf (temporary.getFile()), existing.permissions(), error);
-    // One rename over the preset, as the system makes it: the framework's replace deletes the
-    // target first on some systems, and leaves files of its own beside it on others.
-    for (int attempt = 0; attempt < 10; ++attempt)
-    {
-        std::error_code moveError;
-        fs::rename (pathOf (temporary.getFile()), pathOf (target), moveError);
-        if (! moveError)
-            return {};
-        juce::Thread::sleep (20); // Windows refuses while another instance has the file open
+        case SafeFiles::Refusal::none: return {};
+        case SafeFiles::Refusal::linkLeadsNowhere: return "the link to the preset leads nowhere that can be written";
+        case SafeFiles::Refusal::notAPlainFile:
+            return "the preset's name is taken by something that is not a plain file";
+        case SafeFiles::Refusal::readOnly: return "the preset is read-only";
+        case SafeFiles::Refusal::cannotCreate: return "the presets folder cannot be written";
+        case SafeFiles::Refusal::notWrittenWhole: return "the preset could not be written whole (is the disk full?)";
+        case SafeFiles::Refusal::cannotMove: break;
     }
     return "the preset could not be moved into place";
 }
