@@ -39,10 +39,16 @@ if [ ! -f "$codecs/root/lib/libpng16.a" ] || [ ! -f "$codecs/root/lib/libjpeg.a"
     # The sources of the packages this machine's suite carries; apt needs a deb-src entry for them.
     if ! (cd "$codecs/src" && apt-get source -qq --download-only libpng1.6 libjpeg-turbo > /dev/null 2>&1); then
         . /etc/os-release
-        echo "Adding Debian's source packages for $VERSION_CODENAME to apt"
-        printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: %s\n' \
-            "$VERSION_CODENAME" /usr/share/keyrings/debian-archive-keyring.gpg |
-            $sudo tee /etc/apt/sources.list.d/orvalis-deb-src.sources > /dev/null
+        # From the machine's own entries, so its mirror, proxy and keys serve the sources too.
+        stanzas=$(scripts/deb-src-entries.sh "$VERSION_CODENAME" sources)
+        lines=$(scripts/deb-src-entries.sh "$VERSION_CODENAME" list)
+        if [ -z "$stanzas$lines" ]; then
+            echo "No package entries for $VERSION_CODENAME in /etc/apt to take source entries from" >&2
+            exit 1
+        fi
+        echo "Adding source packages for $VERSION_CODENAME to apt, from this machine's own entries"
+        printf '%s\n' "$stanzas" | $sudo tee /etc/apt/sources.list.d/orvalis-deb-src.sources > /dev/null
+        printf '%s\n' "$lines" | $sudo tee /etc/apt/sources.list.d/orvalis-deb-src.list > /dev/null
         $sudo apt-get update -qq
         (cd "$codecs/src" && apt-get source -qq --download-only libpng1.6 libjpeg-turbo > /dev/null)
     fi
