@@ -301,7 +301,7 @@ std::function<juce::String (double)> VornelEditor::rateText (char letter, Knob& 
 
 void VornelEditor::stepProgram (int delta)
 {
-    refreshPresets();
+    refreshPresetsIfChanged();
     const auto count = processorRef.getNumPrograms() + (int) userPresets.size();
     const auto id = currentId();
     const auto at = id > 0 ? id - 1 : processorRef.getCurrentProgram();
@@ -310,6 +310,17 @@ void VornelEditor::stepProgram (int delta)
 }
 
 //==============================================================================
+void VornelEditor::refreshPresetsIfChanged()
+{
+    // A look at each folder's change time, not a listing: a folder of thousands lists in half a
+    // second, which an arrow key must not wait for.
+    const auto changed = std::any_of (presetFolders.begin(), presetFolders.end(), [] (const auto& folder) {
+        return orvalis::presets::lastChange (folder.first) != folder.second;
+    });
+    if (changed || presetFolders.empty())
+        refreshPresets();
+}
+
 void VornelEditor::refreshPresets()
 {
     std::vector<juce::File> folders;
@@ -544,7 +555,7 @@ bool VornelEditor::keyPressed (const juce::KeyPress& key)
     {
         // The panel's menu, for those who cannot right-click, at the focused control. Attached to
         // the panel, not to the control, which would be handed the menu's Left and Right.
-        refreshPresets();
+        refreshPresetsIfChanged();
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         auto options = juce::PopupMenu::Options().withTargetComponent (&panel);
         if (focused != nullptr && panel.isParentOf (focused))
@@ -722,7 +733,7 @@ void VornelEditor::Panel::mouseDown (const juce::MouseEvent& e)
     editor.grabKeyboardFocus(); // for undo and redo
     if (e.mods.isPopupMenu())
     {
-        editor.refreshPresets();
+        editor.refreshPresetsIfChanged();
         editor.showPanelMenu (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
     }
 }
@@ -865,11 +876,7 @@ void VornelEditor::timerCallback()
     if (--ticksToPresetCheck <= 0)
     {
         ticksToPresetCheck = 1000 / timerIntervalMs;
-        const auto changed = std::any_of (presetFolders.begin(), presetFolders.end(), [] (const auto& folder) {
-            return orvalis::presets::lastChange (folder.first) != folder.second;
-        });
-        if (changed)
-            refreshPresets();
+        refreshPresetsIfChanged();
     }
 
     // An entry picked in the readout waits for the box's change message: until then the box shows

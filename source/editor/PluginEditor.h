@@ -94,6 +94,7 @@ public:
     static constexpr int firstPresetId = VornelProcessor::numPrograms + 1;
     /** Reads the presets folder again, and the readout's list with it. */
     void refreshPresets();
+    void refreshPresetsIfChanged();
     /** Loads the readout's entry as one step; a preset that cannot be loaded says why. */
     void choose (int id);
     /** The readout's entry for the current sound, 0 when it is none of them. */
