@@ -1,9 +1,9 @@
 #include "SafeFiles.h"
 
 #if ! JUCE_WINDOWS
-    #include <fcntl.h>
-    #include <sys/stat.h>
-    #include <unistd.h>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -50,7 +50,9 @@ std::optional<juce::MemoryBlock> readRegular (const juce::File& file, juce::int6
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    struct stat info {};
+    struct stat info
+    {
+    };
     std::optional<juce::MemoryBlock> bytes;
     if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= largest)
     {
