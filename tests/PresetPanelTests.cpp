@@ -317,6 +317,7 @@ juce::File writePresetFile (const juce::File& file, const juce::String& nameInsi
 }
 } // namespace
 
+#if ! JUCE_WINDOWS // a case-blind system cannot hold "Warm" and "warm" both
 TEST_F (PresetPanel, TwoPresetsOfOneNameAreToldApartByTheirFiles)
 {
     // "Warm" and "warm", as a system that tells case apart keeps them, and a copy made by hand.
@@ -367,6 +368,7 @@ TEST_F (PresetPanel, TwoPresetsOfOneNameAreToldApartByTheirFiles)
     EXPECT_FALSE (upper.exists());
     EXPECT_EQ (processor.presetFile(), folder.getChildFile ("WARM.vstpreset"));
 }
+#endif
 
 TEST_F (PresetPanel, TheReplaceQuestionNamesThePresetItWouldDestroy)
 {

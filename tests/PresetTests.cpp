@@ -525,11 +525,16 @@ TEST_F (PresetFolder, APresetIsItsFileAndGoesByTheFilesName)
     writePreset (folder.getChildFile ("a_b (copy).vstpreset"), "a:b");
     writePreset (folder.getChildFile (presets::fileNameFor (longName)), longName);
     writePreset (folder.getChildFile ("Warm.vstpreset"), "Warm");
+#if JUCE_WINDOWS
+    const std::string warmListed = " | Warm"; // a case-blind system cannot hold a second
+#else
     writePreset (folder.getChildFile ("warm.vstpreset"), "Warm"); // a second file, on a system that tells case
+    const std::string warmListed = " | Warm | warm";
+#endif
     writePreset (folder.getChildFile ("x_y.vstpreset"), "Another entirely");
 
     EXPECT_EQ (namesListed(), "a:b | a_b (copy) | " + longName.trim().toStdString() +
-                                  utf8 (" | Sp\xc3\xa4te Welle | Warm | warm | x_y").toStdString());
+                                  utf8 (" | Sp\xc3\xa4te Welle").toStdString() + warmListed + " | x_y");
     const auto entries = presets::list (folder);
     EXPECT_TRUE (presets::find (entries, "Underwater").empty());
     ASSERT_EQ (presets::find (entries, utf8 ("SP\xc3\x84TE WELLE")).size(), 1u);
@@ -537,8 +542,12 @@ TEST_F (PresetFolder, APresetIsItsFileAndGoesByTheFilesName)
                utf8 ("Sp\xc3\xa4te Welle.vstpreset"));
     // One name, two files: both are found, each by its own file.
     const auto warm = presets::find (entries, "WARM");
+#if ! JUCE_WINDOWS
     ASSERT_EQ (warm.size(), 2u);
     EXPECT_NE (warm[0].file, warm[1].file);
+#else
+    ASSERT_EQ (warm.size(), 1u);
+#endif
 
     // What a save would replace: the file of that name, or one a case-blind system takes as it.
     struct Case
@@ -559,9 +568,9 @@ TEST_F (PresetFolder, APresetIsItsFileAndGoesByTheFilesName)
     // The processor knows a loaded preset by its file, under the name the list gives it.
     VornelProcessor processor;
     juce::String why;
-    ASSERT_TRUE (processor.loadPreset (warm[1].file, why)) << why;
-    EXPECT_EQ (processor.presetFile(), warm[1].file);
-    EXPECT_EQ (processor.presetName(), warm[1].name);
+    ASSERT_TRUE (processor.loadPreset (warm.back().file, why)) << why;
+    EXPECT_EQ (processor.presetFile(), warm.back().file);
+    EXPECT_EQ (processor.presetName(), warm.back().name);
     ASSERT_TRUE (processor.loadPreset (folder.getChildFile (utf8 ("Sp\xc3\xa4te Welle.vstpreset")), why)) << why;
     EXPECT_EQ (processor.presetName(), utf8 ("Sp\xc3\xa4te Welle"));
 }

@@ -267,9 +267,15 @@ std::vector<Entry> list (const juce::File& folder, std::vector<juce::File>* fold
 
 juce::int64 lastChange (const juce::File& folder)
 {
+#if JUCE_WINDOWS
+    // The C library's stat under std::filesystem counts whole seconds here; the system's own call
+    // counts milliseconds.
+    return folder.isDirectory() ? folder.getLastModificationTime().toMilliseconds() : 0;
+#else
     std::error_code error;
     const auto time = fs::last_write_time (pathOf (folder), error);
     return error ? 0 : (juce::int64) time.time_since_epoch().count();
+#endif
 }
 
 std::vector<Entry> find (const std::vector<Entry>& entries, const juce::String& name)
@@ -335,9 +341,27 @@ juce::String moveTo (const juce::File& file, const juce::String& fileName, const
     if (fs::exists (fs::symlink_status (pathOf (target), error)) && target != mayReplace &&
         ! fs::equivalent (pathOf (target), pathOf (file), error))
         return "another file has the name " + fileName;
-    fs::rename (pathOf (file), pathOf (target), error);
-    if (error)
-        return "the file could not be renamed";
+    if (fs::exists (fs::symlink_status (pathOf (target), error)) && fs::equivalent (pathOf (target), pathOf (file), error))
+    {
+        // A case change on a case-blind system, which may keep the old spelling for a rename onto
+        // the file itself: by way of another name.
+        const auto between = file.getSiblingFile ("." + fileName + ".renaming").getNonexistentSibling();
+        fs::rename (pathOf (file), pathOf (between), error);
+        if (error)
+            return "the file could not be renamed";
+        fs::rename (pathOf (between), pathOf (target), error);
+        if (error)
+        {
+            fs::rename (pathOf (between), pathOf (file), error);
+            return "the file could not be renamed";
+        }
+    }
+    else
+    {
+        fs::rename (pathOf (file), pathOf (target), error);
+        if (error)
+            return "the file could not be renamed";
+    }
     movedTo = target;
     return {};
 }
