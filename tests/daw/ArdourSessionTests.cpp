@@ -6,6 +6,7 @@
 // bounced audio must be finite, and each track's second bounce the same as its first. The session
 // runs once for the whole table of cases.
 
+#include "../ChildProcesses.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -264,14 +265,11 @@ protected:
                                  "ORVALIS_CASES=" + casesFile.getFullPathName() };
         args.addArray (environment);
         args.addArray (command);
-        juce::ChildProcess process;
-        if (! process.start (args))
-            return "could not start " + command[0];
-        const auto output = process.readAllProcessOutput();
-        if (! process.waitForProcessToFinish (60000))
-            return output + "\n(still running after 60 s)";
+        const auto ran = child_process::run (args, 60000);
+        if (! ran.finished)
+            return ran.output + "\n(still running after 60 s)";
         // A crash on the way out must show too, so the exit code joins what the test reads.
-        return output + "\nexit code " + juce::String (process.getExitCode()) + "\n";
+        return ran.output + "\nexit code " + juce::String (ran.exitCode) + "\n";
     }
 
     /** The placeholder regions' files get a signal, written while no session is open. */
