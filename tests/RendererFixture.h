@@ -49,12 +49,28 @@ inline pid_t startRenderer (const juce::StringArray& arguments)
 /** Waits for the renderer to end; its exit code, and its peak resident memory in MB as the kernel counted it. */
 inline int waitForRenderer (pid_t child, double* peakMegabytes = nullptr)
 {
-    int status = 0;
-    rusage usage {};
-    wait4 (child, &status, 0, &usage);
-    if (peakMegabytes != nullptr)
-        *peakMegabytes = (double) usage.ru_maxrss / 1024.0; // kilobytes on Linux
-    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    return child_process::wait (child, peakMegabytes);
+}
+
+/** A writer that owns the stream it writes to, or nullptr when the format cannot write so. */
+inline std::unique_ptr<juce::AudioFormatWriter> writerFor (juce::AudioFormat& format,
+                                                           std::unique_ptr<juce::OutputStream> stream,
+                                                           double sampleRate, int channels, int bits,
+                                                           int qualityOption = 0)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return format.createWriterFor (stream, juce::AudioFormatWriterOptions()
+                                               .withSampleRate (sampleRate)
+                                               .withNumChannels (channels)
+                                               .withBitsPerSample (bits)
+                                               .withQualityOptionIndex (qualityOption));
+#else
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, bits, {}, qualityOption));
+    if (writer != nullptr)
+        stream.release();
+    return writer;
+#endif
 }
 
 class Renderer : public testing::Test
@@ -75,8 +91,7 @@ protected:
         const auto file = folder.getChildFile (name);
         file.getParentDirectory().createDirectory();
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-            file.createOutputStream().release(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+        const auto writer = writerFor (wav, file.createOutputStream(), sampleRate, audio.getNumChannels(), bits);
         writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
         return file.getFullPathName();
     }

@@ -685,8 +685,8 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
     // The same for Ogg Vorbis, encoded here.
     {
         juce::OggVorbisAudioFormat ogg;
-        std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (
-            new juce::FileOutputStream (folder.getChildFile ("whole.ogg")), 48000.0, 2, 16, {}, 5));
+        const auto writer = writerFor (
+            ogg, std::make_unique<juce::FileOutputStream> (folder.getChildFile ("whole.ogg")), 48000.0, 2, 16, 5);
         ASSERT_NE (writer, nullptr);
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (noise (2, 96000, 6), 0, 96000));
     }
@@ -723,8 +723,8 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
     const auto damageLastPage = [this] (const juce::String& name, int frames) {
         {
             juce::OggVorbisAudioFormat ogg;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                ogg.createWriterFor (new juce::FileOutputStream (folder.getChildFile (name)), 48000.0, 2, 16, {}, 5));
+            const auto writer = writerFor (ogg, std::make_unique<juce::FileOutputStream> (folder.getChildFile (name)),
+                                           48000.0, 2, 16, 5);
             writer->writeFromAudioSampleBuffer (noise (2, frames, 8), 0, frames);
         }
         juce::MemoryBlock bytes;
