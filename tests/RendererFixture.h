@@ -2,6 +2,7 @@
 
 // Runs the built orvalis-render as a user would, in a folder of its own for each test.
 
+#include "AudioWriters.h"
 #include "ChildProcesses.h"
 #include "TestHelpers.h"
 
@@ -50,27 +51,6 @@ inline pid_t startRenderer (const juce::StringArray& arguments)
 inline int waitForRenderer (pid_t child, double* peakMegabytes = nullptr)
 {
     return child_process::wait (child, peakMegabytes);
-}
-
-/** A writer that owns the stream it writes to, or nullptr when the format cannot write so. */
-inline std::unique_ptr<juce::AudioFormatWriter> writerFor (juce::AudioFormat& format,
-                                                           std::unique_ptr<juce::OutputStream> stream,
-                                                           double sampleRate, int channels, int bits,
-                                                           int qualityOption = 0)
-{
-#if JUCE_MAJOR_VERSION >= 8
-    return format.createWriterFor (stream, juce::AudioFormatWriterOptions()
-                                               .withSampleRate (sampleRate)
-                                               .withNumChannels (channels)
-                                               .withBitsPerSample (bits)
-                                               .withQualityOptionIndex (qualityOption));
-#else
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, bits, {}, qualityOption));
-    if (writer != nullptr)
-        stream.release();
-    return writer;
-#endif
 }
 
 class Renderer : public testing::Test

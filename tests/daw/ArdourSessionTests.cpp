@@ -6,6 +6,7 @@
 // bounced audio must be finite, and each track's second bounce the same as its first. The session
 // runs once for the whole table of cases.
 
+#include "../AudioWriters.h"
 #include "../ChildProcesses.h"
 #include "processor/PluginProcessor.h"
 
@@ -286,8 +287,7 @@ protected:
 
             ASSERT_TRUE (file.deleteFile());
             juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 32, {}, 0));
+            const auto writer = writerFor (wav, std::make_unique<juce::FileOutputStream> (file), 48000.0, 1, 32);
             ASSERT_NE (writer, nullptr);
             ASSERT_TRUE (writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples()));
         }

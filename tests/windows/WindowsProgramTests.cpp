@@ -339,8 +339,8 @@ TEST_F (WindowsRenderer, ReadsFlacAndOggVorbisAndWritesFlacAsLinuxDoes)
 {
     const auto audio = noise (2, 44100 * 2, 14, 0.7f);
     const auto write = [&] (juce::AudioFormat& format, const juce::String& name, int bits, int quality) {
-        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
-            folder.getChildFile (name).createOutputStream().release(), 44100.0, 2, bits, {}, quality));
+        const auto writer =
+            writerFor (format, folder.getChildFile (name).createOutputStream(), 44100.0, 2, bits, quality);
         ASSERT_NE (writer, nullptr) << name;
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
     };
