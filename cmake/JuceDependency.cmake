@@ -33,14 +33,20 @@ if(ORVALIS_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Debian's JUCE links the codec and image libraries from the system instead of bundling them.
+# Debian's JUCE links the codec and image libraries from the system instead of bundling them. A
+# checkout on Linux is told to do the same: a package may not embed them, and the renderer, which
+# asks libFLAC and libvorbisfile itself, would otherwise run one decoder through two copies whose
+# C functions share their names.
 add_library(orvalis_system_libs INTERFACE)
-if(NOT ORVALIS_JUCE_DIR AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+set(ORVALIS_SYSTEM_CODECS OFF)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(ORVALIS_SYSTEM_CODECS ON)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(ORVALIS_CODECS REQUIRED IMPORTED_TARGET
         flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib)
     target_link_libraries(orvalis_system_libs INTERFACE PkgConfig::ORVALIS_CODECS)
 elseif(NOT ORVALIS_JUCE_DIR AND WIN32)
+    set(ORVALIS_SYSTEM_CODECS ON)
     # Cross-built for Windows: the image and audio codecs built from Debian's sources by
     # scripts/build-windows.sh, MinGW's zlib, and everything linked in, so that the plug-in and the
     # programs need no DLL beside them.
@@ -117,6 +123,11 @@ add_library(orvalis_juce_headers INTERFACE)
 # the plug-in, compiled against the same build of the framework, never starts one.
 target_compile_definitions(orvalis_juce_headers INTERFACE ${ORVALIS_JUCE_DEFINITIONS} JUCE_MODAL_LOOPS_PERMITTED=1)
 target_link_libraries(orvalis_juce_headers INTERFACE juce::juce_recommended_config_flags)
+if(ORVALIS_JUCE_DIR AND ORVALIS_SYSTEM_CODECS)
+    target_compile_definitions(orvalis_juce_headers INTERFACE JUCE_INCLUDE_FLAC_CODE=0
+        JUCE_INCLUDE_OGGVORBIS_CODE=0 JUCE_INCLUDE_PNGLIB_CODE=0 JUCE_INCLUDE_JPEGLIB_CODE=0
+        JUCE_INCLUDE_ZLIB_CODE=0)
+endif()
 foreach(_property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
     set(_all)
     foreach(_module IN LISTS _modules)

@@ -19,6 +19,15 @@ constexpr float pi = juce::MathConstants<float>::pi;
 
 float brightness (juce::Colour c) { return c.getBrightness(); }
 
+float widthOf (const juce::Font& font, const juce::String& text)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::GlyphArrangement::getStringWidth (font, text);
+#else
+    return font.getStringWidthFloat (text);
+#endif
+}
+
 //==============================================================================
 /** The middle of segment `bit` of cell `cell`, leaned as the readout leans it. */
 juce::Point<float> segmentMiddle (const ReadoutLayout& layout, int cell, int bit)
@@ -90,8 +99,7 @@ TEST (DeckFonts, EmbeddedFacesAreTheSyncopateFamily)
     EXPECT_EQ (fonts.bold->getStyle(), "Bold");
 #endif
     // A system that picks its face by name could hand back the regular face for both.
-    EXPECT_GT (fonts.label (20.0f).getStringWidthFloat ("ORVALIS"),
-               fonts.title (20.0f).getStringWidthFloat ("ORVALIS"));
+    EXPECT_GT (widthOf (fonts.label (20.0f), "ORVALIS"), widthOf (fonts.title (20.0f), "ORVALIS"));
     EXPECT_EQ (&fonts, &DeckFonts::get());
 
     EXPECT_EQ (fonts.label (12.0f).getTypefacePtr(), fonts.bold);
@@ -99,7 +107,7 @@ TEST (DeckFonts, EmbeddedFacesAreTheSyncopateFamily)
     EXPECT_FLOAT_EQ (fonts.label (7.5f).getHeight(), 7.5f);
 
     // A face that draws nothing would pass the names; this one has real glyphs.
-    EXPECT_GT (fonts.label (20.0f).getStringWidthFloat ("ORVALIS"), 50.0f);
+    EXPECT_GT (widthOf (fonts.label (20.0f), "ORVALIS"), 50.0f);
 }
 
 //==============================================================================

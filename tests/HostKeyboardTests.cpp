@@ -1,6 +1,7 @@
 // Keys typed into a host's window, through the X server as a keyboard's are (XTEST, by
 // xdotool), reach the panel of the plug-in the host shows.
 
+#include "ChildProcesses.h"
 #include "HostedPlugins.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,13 +12,16 @@
 TEST (HostedPlugin, KeysTypedIntoTheHostsWindowReachThePanel)
 {
     const auto xdotool = [] (const juce::StringArray& arguments) {
-        juce::ChildProcess process;
         juce::StringArray command { "xdotool" };
         command.addArray (arguments);
-        if (! process.start (command))
+        try
+        {
+            return child_process::run (command, 10000).exitCode == 0;
+        }
+        catch (const std::runtime_error&)
+        {
             return false;
-        process.readAllProcessOutput();
-        return process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
+        }
     };
     ASSERT_TRUE (xdotool ({ "version" })) << "xdotool is missing (scripts/setup.sh --tests installs it)";
 

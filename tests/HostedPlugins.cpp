@@ -145,6 +145,15 @@ std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat&
 }
 } // namespace
 
+std::unique_ptr<juce::AudioPluginInstance> loadAsOffered (Format format)
+{
+    juce::String error;
+    auto instance = formatFor (format).createInstanceFromDescription (describe (format), 48000.0, 512, error);
+    if (instance == nullptr)
+        throw std::runtime_error (error.toStdString());
+    return instance;
+}
+
 std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize)
 {
     return instantiate (formatFor (format), describe (format), sampleRate, blockSize);

@@ -25,6 +25,11 @@ enum class Format
 /** How the framework's host describes the built plug-in. Throws when it cannot find it. */
 [[nodiscard]] juce::PluginDescription describe (Format);
 
+/** A new instance of the built plug-in with the buses it offers, before a host lays it out or
+    prepares it. Throws when it cannot be loaded.
+*/
+[[nodiscard]] std::unique_ptr<juce::AudioPluginInstance> loadAsOffered (Format);
+
 /** A new instance of the built plug-in, laid out in stereo and prepared. Throws when it cannot be loaded. */
 [[nodiscard]] std::unique_ptr<juce::AudioPluginInstance> load (Format, double sampleRate = 48000.0,
                                                                int blockSize = 512);

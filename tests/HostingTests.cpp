@@ -40,8 +40,16 @@ TEST_F (HostedPlugin, PresentsItsIdentityAndBuses)
     EXPECT_EQ (description.version, "1.2.0");
     EXPECT_EQ (description.category, "Fx|Modulation");
     EXPECT_FALSE (description.isInstrument);
-    EXPECT_EQ (description.numInputChannels, 2);
-    EXPECT_EQ (description.numOutputChannels, 2);
+
+    // The buses come from an instance: a host that describes a bundle from its module information,
+    // as JUCE 8's does, reads no channel counts there.
+    const auto offered = hosted::loadAsOffered (hosted::Format::vst3);
+    ASSERT_EQ (offered->getBusCount (true), 1);
+    ASSERT_EQ (offered->getBusCount (false), 1);
+    EXPECT_EQ (offered->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (offered->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (offered->getBusesLayout().getMainInputChannelSet(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (offered->getBusesLayout().getMainOutputChannelSet(), juce::AudioChannelSet::stereo());
 
     auto instance = load();
     EXPECT_FALSE (instance->acceptsMidi());

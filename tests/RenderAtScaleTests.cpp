@@ -439,7 +439,7 @@ TEST_F (Renderer, AStoppedBatchSaysWhatItKeptAndWhatItDiscarded)
                         "' ] && [ $i -lt 60000 ]; do sleep 0.01; i=$((i+1)); done; kill -TERM $pid; wait $pid; exit $?";
     const auto status =
         std::system (("sh -c \"" + script.replace ("\"", "\\\"").replace ("$", "\\$") + "\"").toRawUTF8());
-    EXPECT_EQ (WEXITSTATUS (status), 130);
+    EXPECT_EQ (child_process::shellExitCode (status), 130);
 
     const auto lines = toolLines (folder.getChildFile ("err.txt").loadFileAsString());
     ASSERT_EQ (lines.size(), 1) << lines.joinIntoString ("\n");

@@ -2,16 +2,11 @@
 
 // Runs the built orvalis-render as a user would, in a folder of its own for each test.
 
+#include "AudioWriters.h"
+#include "ChildProcesses.h"
 #include "TestHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 struct RenderResult
 {
@@ -36,50 +31,26 @@ inline RenderResult runRenderer (const juce::StringArray& arguments)
 {
     juce::StringArray command { ORVALIS_RENDER_PATH };
     command.addArray (arguments);
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        throw std::runtime_error ("could not start " ORVALIS_RENDER_PATH);
-    auto lines = juce::StringArray::fromLines (process.readAllProcessOutput());
-    process.waitForProcessToFinish (120000);
+    const auto ran = child_process::run (command);
+    auto lines = juce::StringArray::fromLines (ran.output);
 
     // Debug builds of JUCE announce their version when they start; that is not the tool talking.
     lines.removeString (juce::SystemStats::getJUCEVersion());
-    return { (int) process.getExitCode(), lines.joinIntoString ("\n") };
+    return { ran.exitCode, lines.joinIntoString ("\n") };
 }
 
 /** Starts the renderer quietly, its output thrown away, and returns its process ID. */
 inline pid_t startRenderer (const juce::StringArray& arguments)
 {
-    std::vector<std::string> words { ORVALIS_RENDER_PATH, "--quiet" };
-    for (const auto& a : arguments)
-        words.push_back (a.toStdString());
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back (w.data());
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-
-    pid_t child = 0;
-    const auto started = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    if (started != 0)
-        throw std::runtime_error ("could not start " ORVALIS_RENDER_PATH);
-    return child;
+    juce::StringArray command { ORVALIS_RENDER_PATH, "--quiet" };
+    command.addArray (arguments);
+    return child_process::start (command);
 }
 
 /** Waits for the renderer to end; its exit code, and its peak resident memory in MB as the kernel counted it. */
 inline int waitForRenderer (pid_t child, double* peakMegabytes = nullptr)
 {
-    int status = 0;
-    rusage usage {};
-    wait4 (child, &status, 0, &usage);
-    if (peakMegabytes != nullptr)
-        *peakMegabytes = (double) usage.ru_maxrss / 1024.0; // kilobytes on Linux
-    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    return child_process::wait (child, peakMegabytes);
 }
 
 class Renderer : public testing::Test
@@ -100,8 +71,7 @@ protected:
         const auto file = folder.getChildFile (name);
         file.getParentDirectory().createDirectory();
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-            file.createOutputStream().release(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+        const auto writer = writerFor (wav, file.createOutputStream(), sampleRate, audio.getNumChannels(), bits);
         writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
         return file.getFullPathName();
     }

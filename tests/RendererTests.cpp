@@ -36,6 +36,40 @@ void writeFloat64Wav (const juce::File& file)
 }
 } // namespace
 
+// The tests' own reading of how a program ended: a crash must never read as a success.
+TEST (ChildProcess, ReadsHowAProgramEndedAsAShellDoes)
+{
+    const struct
+    {
+        const char* script;
+        int shellSays;
+    } cases[] {
+        { "exit 0", 0 },          { "exit 3", 3 },         { "kill -SEGV $$", 139 },
+        { "kill -ABRT $$", 134 }, { "kill -BUS $$", 135 }, { "kill -KILL $$", 137 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.script);
+        const juce::StringArray command { "sh", "-c", c.script };
+        EXPECT_EQ (child_process::run (command).exitCode, c.shellSays);
+        EXPECT_EQ (child_process::wait (child_process::start (command)), c.shellSays);
+        child_process::Started started (command);
+        ASSERT_TRUE (started.waitForEnd (10000));
+        EXPECT_EQ (started.getExitCode(), c.shellSays);
+        EXPECT_EQ (
+            child_process::shellExitCode (std::system (("exec sh -c '" + juce::String (c.script) + "'").toRawUTF8())),
+            c.shellSays);
+    }
+
+    // Both streams are read to the end, and a program out of time is stopped, not waited for.
+    const auto printed = child_process::run ({ "sh", "-c", "echo out; echo err >&2; exit 2" });
+    EXPECT_EQ (printed.exitCode, 2);
+    EXPECT_EQ (printed.output, "out\nerr\n");
+    const auto stuck = child_process::run ({ "sleep", "60" }, 200);
+    EXPECT_FALSE (stuck.finished);
+    EXPECT_EQ (stuck.exitCode, 128 + SIGKILL);
+}
+
 TEST_F (Renderer, BadRequestsSayWhyOnOneLineAndExitNonZero)
 {
     const auto stereo = writeWav ("in.wav", noise (2, 4800), 48000.0);
@@ -537,7 +571,7 @@ TEST_F (Renderer, AFileThatDoesNotFitLeavesTheOldOneAsItWas)
         const auto limited =
             "trap '' XFSZ; ulimit -f 1024; exec " + renderer + "--quiet " + c.tooBig + " 2>" + quoted ("err.txt");
         const auto status = std::system (limited.toRawUTF8());
-        EXPECT_EQ (WEXITSTATUS (status), 4);
+        EXPECT_EQ (child_process::shellExitCode (status), 4);
         const auto lines = toolLines (folder.getChildFile ("err.txt").loadFileAsString());
         EXPECT_EQ (lines.size(), 1);
         EXPECT_TRUE (lines[0].startsWith ("orvalis-render: cannot write")) << lines[0];
@@ -576,7 +610,7 @@ TEST_F (Renderer, InputsAreReadByWhatTheyHoldAndEveryOutputLineReachesItsReader)
     // A listing that cannot be written is a failure, not a success.
     const auto status = std::system (
         ("'" + juce::String (ORVALIS_RENDER_PATH) + "' --list-programs >/dev/full 2>/dev/null").toRawUTF8());
-    EXPECT_EQ (WEXITSTATUS (status), 4);
+    EXPECT_EQ (child_process::shellExitCode (status), 4);
 
     // The panel's numbers: 1 is the first program.
     const auto listing = run ({ "--list-programs" });
@@ -651,8 +685,8 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
     // The same for Ogg Vorbis, encoded here.
     {
         juce::OggVorbisAudioFormat ogg;
-        std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (
-            new juce::FileOutputStream (folder.getChildFile ("whole.ogg")), 48000.0, 2, 16, {}, 5));
+        const auto writer = writerFor (
+            ogg, std::make_unique<juce::FileOutputStream> (folder.getChildFile ("whole.ogg")), 48000.0, 2, 16, 5);
         ASSERT_NE (writer, nullptr);
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (noise (2, 96000, 6), 0, 96000));
     }
@@ -689,8 +723,8 @@ TEST_F (Renderer, DamagedOrOddFilesAreRefusedOrRenderedAsFarAsTheyGoNeverPadded)
     const auto damageLastPage = [this] (const juce::String& name, int frames) {
         {
             juce::OggVorbisAudioFormat ogg;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                ogg.createWriterFor (new juce::FileOutputStream (folder.getChildFile (name)), 48000.0, 2, 16, {}, 5));
+            const auto writer = writerFor (ogg, std::make_unique<juce::FileOutputStream> (folder.getChildFile (name)),
+                                           48000.0, 2, 16, 5);
             writer->writeFromAudioSampleBuffer (noise (2, frames, 8), 0, frames);
         }
         juce::MemoryBlock bytes;
@@ -876,7 +910,7 @@ TEST_F (Renderer, AWriteCutShortAtTheVeryEndIsNoSuccess)
     const auto command = "trap '' XFSZ; ulimit -f " + juce::String (limit / 512) + "; exec " + renderer + "'" +
                          path ("in.wav") + "' '" + out.getFullPathName() + "' 2>'" + path ("err.txt") + "'";
     ASSERT_EQ (limit % 512, 0);
-    EXPECT_EQ (WEXITSTATUS (std::system (command.toRawUTF8())), 4);
+    EXPECT_EQ (child_process::shellExitCode (std::system (command.toRawUTF8())), 4);
     EXPECT_EQ (out.loadFileAsString(), "an earlier render");
     EXPECT_EQ (toolLines (folder.getChildFile ("err.txt").loadFileAsString()).size(), 1);
 }
@@ -890,7 +924,7 @@ TEST_F (Renderer, AHangUpThatNohupIgnoresDoesNotStopIt)
                          "' >/dev/null 2>&1 & pid=$!; i=0; while ! ls -a '" + folder.getFullPathName() +
                          "' | grep -q '^[.]orvalis-' && [ $i -lt 60000 ]; do sleep 0.01; " +
                          "i=$((i+1)); done; kill -HUP $pid && wait $pid";
-    EXPECT_EQ (WEXITSTATUS (std::system (command.toRawUTF8())), 0);
+    EXPECT_EQ (child_process::shellExitCode (std::system (command.toRawUTF8())), 0);
     EXPECT_EQ (read (path ("out.wav")).getNumSamples(), 48000 * 60);
 }
 

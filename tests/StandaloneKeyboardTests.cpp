@@ -2,6 +2,7 @@
 // keys come through the X server as a keyboard's would (XTEST, by xdotool), and the state the
 // app saves when it quits shows what each key did.
 
+#include "ChildProcesses.h"
 #include "TestHelpers.h"
 
 #include "processor/PluginProcessor.h"
@@ -19,14 +20,18 @@ using testing_support::plain;
 
 namespace
 {
+/** What a program printed, or nothing when it did not end well. */
 juce::String run (const juce::StringArray& command, int timeoutMs = 20000)
 {
-    juce::ChildProcess process;
-    if (! process.start (command))
+    try
+    {
+        const auto ran = child_process::run (command, timeoutMs);
+        return ran.exitCode == 0 ? ran.output.trim() : juce::String();
+    }
+    catch (const std::runtime_error&)
+    {
         return {};
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (timeoutMs);
-    return output.trim();
+    }
 }
 
 /** The app, started with a home of its own, and quit as Ctrl-C quits it. */
@@ -58,6 +63,9 @@ public:
 
     [[nodiscard]] bool started() const { return pid > 0; }
 
+    /** How it ended, as a shell gives it; -1 while it runs. */
+    [[nodiscard]] int getExitCode() const { return exitCode; }
+
     /** Asks its window to close, as a window manager's close button or Alt+F4 does: the app
         saves its state on the way out. True once it has ended.
     */
@@ -85,6 +93,7 @@ private:
             if (waitpid (pid, &status, WNOHANG) == pid)
             {
                 pid = -1;
+                exitCode = child_process::shellExitCode (status);
                 return true;
             }
             juce::Thread::sleep (100);
@@ -93,6 +102,7 @@ private:
     }
 
     pid_t pid = -1;
+    int exitCode = -1;
 };
 } // namespace
 
@@ -161,6 +171,7 @@ TEST (StandaloneApp, AKeyboardOnlySessionReachesAndChangesEveryControl)
     run (command);
     juce::Thread::sleep (500);
     ASSERT_TRUE (app.close (display.get(), std::stoul (window.toStdString()))) << "the app did not close";
+    EXPECT_EQ (app.getExitCode(), 0);
 
     juce::PropertiesFile::Options options;
     juce::PropertiesFile settings (home.getFile().getChildFile (".config/Orvalis.settings"), options);

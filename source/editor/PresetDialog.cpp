@@ -13,7 +13,13 @@ PresetDialog::PresetDialog()
     message.setJustificationType (juce::Justification::centredLeft);
     message.setColour (juce::Label::textColourId, juce::Colours::white);
     message.setFont (DeckFonts::get().label (14.0f));
-    name.setFont (juce::Font (17.0f)); // the panel's typeface has capitals only; a name shows as typed
+    // The panel's typeface has capitals only: a name shows as typed, in the system's face at the
+    // height JUCE 7 gave it.
+#if JUCE_MAJOR_VERSION >= 8
+    name.setFont (juce::Font (juce::FontOptions (17.0f).withMetricsKind (juce::TypefaceMetricsKind::legacy)));
+#else
+    name.setFont (juce::Font (17.0f));
+#endif
     name.setInputRestrictions (orvalis::presets::longestName);
     name.onReturnKey = [this] { answer(); };
     name.onEscapeKey = [this] { dismiss(); };

@@ -341,7 +341,8 @@ juce::String moveTo (const juce::File& file, const juce::String& fileName, const
     if (fs::exists (fs::symlink_status (pathOf (target), error)) && target != mayReplace &&
         ! fs::equivalent (pathOf (target), pathOf (file), error))
         return "another file has the name " + fileName;
-    if (fs::exists (fs::symlink_status (pathOf (target), error)) && fs::equivalent (pathOf (target), pathOf (file), error))
+    if (fs::exists (fs::symlink_status (pathOf (target), error)) &&
+        fs::equivalent (pathOf (target), pathOf (file), error))
     {
         // A case change on a case-blind system, which may keep the old spelling for a rename onto
         // the file itself: by way of another name.

@@ -6,6 +6,8 @@
 // bounced audio must be finite, and each track's second bounce the same as its first. The session
 // runs once for the whole table of cases.
 
+#include "../AudioWriters.h"
+#include "../ChildProcesses.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -264,14 +266,11 @@ protected:
                                  "ORVALIS_CASES=" + casesFile.getFullPathName() };
         args.addArray (environment);
         args.addArray (command);
-        juce::ChildProcess process;
-        if (! process.start (args))
-            return "could not start " + command[0];
-        const auto output = process.readAllProcessOutput();
-        if (! process.waitForProcessToFinish (60000))
-            return output + "\n(still running after 60 s)";
+        const auto ran = child_process::run (args, 60000);
+        if (! ran.finished)
+            return ran.output + "\n(still running after 60 s)";
         // A crash on the way out must show too, so the exit code joins what the test reads.
-        return output + "\nexit code " + juce::String (process.getExitCode()) + "\n";
+        return ran.output + "\nexit code " + juce::String (ran.exitCode) + "\n";
     }
 
     /** The placeholder regions' files get a signal, written while no session is open. */
@@ -288,8 +287,7 @@ protected:
 
             ASSERT_TRUE (file.deleteFile());
             juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 32, {}, 0));
+            const auto writer = writerFor (wav, std::make_unique<juce::FileOutputStream> (file), 48000.0, 1, 32);
             ASSERT_NE (writer, nullptr);
             ASSERT_TRUE (writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples()));
         }

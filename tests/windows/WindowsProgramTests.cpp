@@ -50,16 +50,10 @@ RenderResult wine (const juce::StringArray& arguments)
 {
     juce::StringArray command { ORVALIS_WINE };
     command.addArray (arguments);
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        throw std::runtime_error ("could not start " + command.joinIntoString (" ").toStdString());
-    const auto output = process.readAllProcessOutput();
-    if (! process.waitForProcessToFinish (120000))
-    {
-        process.kill();
+    const auto ran = child_process::run (command, 120000);
+    if (! ran.finished)
         throw std::runtime_error (command.joinIntoString (" ").toStdString() + " did not finish");
-    }
-    return { (int) process.getExitCode(), output.removeCharacters ("\r") };
+    return { ran.exitCode, ran.output.removeCharacters ("\r") };
 }
 
 RenderResult windowsRenderer (const juce::StringArray& arguments)
@@ -320,12 +314,9 @@ TEST_F (WindowsRenderer, EveryConsoleEventStopsARenderAndLeavesNothing)
     for (const int event : { 0, 1, 2, 5, 6 }) // Ctrl-C, Ctrl-Break, close, log-off, shut-down
     {
         SCOPED_TRACE (event);
-        juce::ChildProcess renderer;
-        ASSERT_TRUE (renderer.start (
-            juce::StringArray { ORVALIS_WINE, windowsPrograms.getChildFile ("orvalis-render.exe").getFullPathName(),
-                                "--quiet", "--clean-colour", "--tail", "600", "--bits", "16", input,
-                                forWine (path ("out.wav")) },
-            0));
+        child_process::Started renderer (juce::StringArray {
+            ORVALIS_WINE, windowsPrograms.getChildFile ("orvalis-render.exe").getFullPathName(), "--quiet",
+            "--clean-colour", "--tail", "600", "--bits", "16", input, forWine (path ("out.wav")) });
         bool underWay = false;
         for (int tries = 0; tries < 6000 && ! underWay && renderer.isRunning(); ++tries)
         {
@@ -336,8 +327,8 @@ TEST_F (WindowsRenderer, EveryConsoleEventStopsARenderAndLeavesNothing)
         ASSERT_TRUE (underWay);
 
         const auto sent = wine ({ ORVALIS_WINDOWS_CONSOLE_EVENT, juce::String (event) });
-        ASSERT_TRUE (renderer.waitForProcessToFinish (60000));
-        EXPECT_EQ (renderer.getExitCode(), 130u) << sent.output;
+        ASSERT_TRUE (renderer.waitForEnd (60000));
+        EXPECT_EQ (renderer.getExitCode(), 130) << sent.output;
         EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
         for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
             EXPECT_FALSE (isTemporary (file)) << file.getFileName();
@@ -348,8 +339,8 @@ TEST_F (WindowsRenderer, ReadsFlacAndOggVorbisAndWritesFlacAsLinuxDoes)
 {
     const auto audio = noise (2, 44100 * 2, 14, 0.7f);
     const auto write = [&] (juce::AudioFormat& format, const juce::String& name, int bits, int quality) {
-        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
-            folder.getChildFile (name).createOutputStream().release(), 44100.0, 2, bits, {}, quality));
+        const auto writer =
+            writerFor (format, folder.getChildFile (name).createOutputStream(), 44100.0, 2, bits, quality);
         ASSERT_NE (writer, nullptr) << name;
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
     };
@@ -409,7 +400,7 @@ Window findWindow (Display* display, Window under, const char* title, int minimu
 }
 
 /** The app's window once it is up, or 0 when the app ends or a minute passes first. */
-Window waitForWindow (Display* display, const juce::ChildProcess& app, int minimumWidth)
+Window waitForWindow (Display* display, child_process::Started& app, int minimumWidth)
 {
     Window window = 0;
     for (int i = 0; i < 600 && window == 0 && app.isRunning(); ++i)
@@ -521,18 +512,8 @@ TEST (WindowsStandalone, OpensItsPanelWithTheSavedStateAndQuitsCleanlyKeepingIt)
 
     // No audio device: Wine's drivers for the system's sound are kept out.
     setenv ("WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv,wineoss.drv=d", 1);
-    juce::ChildProcess app;
-    ASSERT_TRUE (app.start (
-        juce::StringArray { ORVALIS_WINE, windowsPrograms.getChildFile ("Orvalis.exe").getFullPathName() }, 0));
-    struct StopOnFailure
-    {
-        juce::ChildProcess& app;
-        ~StopOnFailure()
-        {
-            if (app.isRunning())
-                app.kill();
-        }
-    } stopOnFailure { app };
+    child_process::Started app (
+        juce::StringArray { ORVALIS_WINE, windowsPrograms.getChildFile ("Orvalis.exe").getFullPathName() });
 
     auto* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr);
@@ -573,11 +554,8 @@ TEST (WindowsStandalone, OpensItsPanelWithTheSavedStateAndQuitsCleanlyKeepingIt)
     window_manager::askToClose (display, window);
     XCloseDisplay (display);
 
-    const auto quit = app.waitForProcessToFinish (30000);
-    if (! quit)
-        app.kill();
-    ASSERT_TRUE (quit) << "the app did not quit when its window was closed";
-    EXPECT_EQ (app.getExitCode(), 0u);
+    ASSERT_TRUE (app.waitForEnd (30000)) << "the app did not quit when its window was closed";
+    EXPECT_EQ (app.getExitCode(), 0);
 
     // What the app kept on quitting restores here as the state it was given.
     juce::PropertiesFile kept (settings, standaloneOptions());
@@ -601,16 +579,14 @@ TEST (WindowsStandalone, StartsWithASettingsFileItCannotReadSetAside)
     ASSERT_TRUE (settings.replaceWithText (deep));
 
     setenv ("WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv,wineoss.drv=d", 1);
-    juce::ChildProcess app;
-    ASSERT_TRUE (app.start (
-        juce::StringArray { ORVALIS_WINE, windowsPrograms.getChildFile ("Orvalis.exe").getFullPathName() }, 0));
+    child_process::Started app (
+        juce::StringArray { ORVALIS_WINE, windowsPrograms.getChildFile ("Orvalis.exe").getFullPathName() });
     auto* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr);
     const auto window = waitForWindow (display, app, 1100);
     XCloseDisplay (display);
     const bool running = app.isRunning();
     app.kill();
-    app.waitForProcessToFinish (30000);
 
     EXPECT_TRUE (running) << "the app ended at start, with code " << app.getExitCode();
     EXPECT_NE (window, (Window) 0) << "no window with the panel appeared";
@@ -660,16 +636,6 @@ const std::vector<Installed> installedFiles = [] {
     return files;
 }();
 
-/** Ends a Windows program the test started, however the test ends. */
-struct EndOnExit
-{
-    juce::ChildProcess& program;
-    ~EndOnExit()
-    {
-        if (program.isRunning())
-            program.kill();
-    }
-};
 } // namespace
 
 /** Each test starts and ends with nothing of Orvalis installed in the scratch Wine prefix. */
@@ -964,9 +930,7 @@ TEST_F (WindowsInstaller, NothingIsUninstalledWhileOrvalisRuns)
 
     // No audio device: Wine's drivers for the system's sound are kept out.
     setenv ("WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv,wineoss.drv=d", 1);
-    juce::ChildProcess app;
-    ASSERT_TRUE (app.start (juce::StringArray { ORVALIS_WINE, chosen + "\\Orvalis.exe" }, 0));
-    EndOnExit endApp { app };
+    child_process::Started app (juce::StringArray { ORVALIS_WINE, chosen + "\\Orvalis.exe" });
     auto* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr);
     const auto window = waitForWindow (display, app, 1);
@@ -979,7 +943,6 @@ TEST_F (WindowsInstaller, NothingIsUninstalledWhileOrvalisRuns)
 
     // Once Orvalis is closed, it goes.
     app.kill();
-    ASSERT_TRUE (app.waitForProcessToFinish (30000));
     uninstall (chosen);
     EXPECT_FALSE (onDriveC (chosen).exists());
     onDriveC ("C:\\MusicTools").deleteRecursively();
