@@ -157,7 +157,7 @@ namespace
 {
 int quitPipe[2] { -1, -1 };
 
-extern "C" void onQuitSignal (int)
+void onQuitSignal (int)
 {
     const int saved = errno;
     const char byte = 1;
