@@ -3,22 +3,63 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/PresetFile.h"
+#include "processor/PrintableText.h"
 #include "processor/UserPresets.h"
 
 #include <cstdio>
+#include <cstring>
+
+namespace
+{
+constexpr const char* usage = "usage: orvalis-presets [--] FOLDER\n"
+                              "\n"
+                              "Writes the factory programs into FOLDER, made if need be, as VST3 preset files.\n"
+                              "  --help, --version\n"
+                              "  --   the argument after it is the folder, even one that starts with -\n";
+
+void complain (const juce::String& line)
+{
+    std::fprintf (stderr, "orvalis-presets: %s\n", orvalis::printable (line).toRawUTF8());
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    juce::StringArray folders;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i)
     {
-        std::fprintf (stderr, "usage: orvalis-presets FOLDER\n");
+        const auto arg = juce::String::fromUTF8 (argv[i]);
+        if (optionsEnded || arg == "-" || ! arg.startsWith ("-"))
+            folders.add (arg);
+        else if (arg == "--")
+            optionsEnded = true;
+        else if (arg == "--help")
+        {
+            std::printf ("%s", usage);
+            return std::fflush (stdout) == 0 ? 0 : 4;
+        }
+        else if (arg == "--version")
+        {
+            std::printf ("orvalis-presets %s\n", ORVALIS_VERSION);
+            return std::fflush (stdout) == 0 ? 0 : 4;
+        }
+        else
+        {
+            complain ("unknown option " + arg + " (see --help)");
+            return 2;
+        }
+    }
+    if (folders.size() != 1)
+    {
+        complain ("give one FOLDER (see --help)");
         return 2;
     }
 
-    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])));
+    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (folders[0]));
     if (! folder.createDirectory())
     {
-        std::fprintf (stderr, "orvalis-presets: cannot make %s\n", folder.getFullPathName().toRawUTF8());
+        complain ("cannot make " + folder.getFullPathName());
         return 4;
     }
 
@@ -35,7 +76,7 @@ int main (int argc, char** argv)
         const auto bytes = orvalis::presets::write (state, name);
         if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
         {
-            std::fprintf (stderr, "orvalis-presets: cannot write %s\n", file.getFullPathName().toRawUTF8());
+            complain ("cannot write " + file.getFullPathName());
             return 4;
         }
     }

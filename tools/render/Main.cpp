@@ -8,6 +8,7 @@
 
 #include "dsp/SameNumber.h"
 #include "processor/PluginProcessor.h"
+#include "processor/PrintableText.h"
 #include "processor/UserPresets.h"
 
 #include <juce_events/juce_events.h>
@@ -71,6 +72,14 @@ constexpr const char* usage =
     "a batch exits with the worst code among its files.\n";
 
 using orvalis::render::Failure;
+
+/** One line on stderr. Names and messages carry bytes from files and the command line, which a
+    terminal would otherwise act on.
+*/
+void complain (const juce::String& line)
+{
+    std::fprintf (stderr, "orvalis-render: %s\n", orvalis::printable (line).toRawUTF8());
+}
 
 [[noreturn]] void fail (const juce::String& message, int exitCode = orvalis::render::badRequest)
 {
@@ -152,6 +161,43 @@ struct Options
     std::optional<int> jobs;
 };
 
+/** What the words ask for before any of them is acted on: an unknown option is refused here,
+    before a file is read or written, and --help and the listings only count before "--".
+*/
+struct Request
+{
+    bool help = false, version = false, listPrograms = false, listParams = false;
+};
+
+Request scan (const juce::StringArray& args)
+{
+    static const juce::StringArray withValue { "--program", "--set",         "--block",    "--bpm",     "--ppq",
+                                               "--tail",    "--bits",        "--state",    "--out-dir", "--format",
+                                               "-j",        "--spectrogram", "--snapshot", "--scale" };
+    static const juce::StringArray flags { "--demo",        "--quiet",        "--playing",
+                                           "--mono-out",    "--clean-colour", "--list-programs",
+                                           "--list-params", "--help",         "--version" };
+    Request request;
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        if (arg == "--")
+            break;
+        if (withValue.contains (arg))
+            ++i; // its value may start with "-" too
+        else if (flags.contains (arg))
+        {
+            request.help = request.help || arg == "--help";
+            request.version = request.version || arg == "--version";
+            request.listPrograms = request.listPrograms || arg == "--list-programs";
+            request.listParams = request.listParams || arg == "--list-params";
+        }
+        else if (arg.startsWith ("-") && arg != "-")
+            fail ("unknown option " + arg + " (see --help)");
+    }
+    return request;
+}
+
 Options parse (const juce::StringArray& args)
 {
     Options options;
@@ -177,6 +223,8 @@ Options parse (const juce::StringArray& args)
             positional.add (arg);
         else if (arg == "--")
             optionsEnded = true;
+        else if (arg == "--list-programs" || arg == "--list-params" || arg == "--help" || arg == "--version")
+            continue; // taken by scan()
         else if (arg == "--demo")
             options.demo = true;
         else if (arg == "--quiet")
@@ -339,7 +387,7 @@ void listPrograms()
         std::printf ("%2d  %s\n", i + 1, processor.getProgramName (i).toRawUTF8());
     int number = processor.getNumPrograms();
     for (const auto& preset : orvalis::presets::list (orvalis::presets::userFolder()))
-        std::printf ("%2d  %s  (user preset)\n", ++number, preset.name.toRawUTF8());
+        std::printf ("%2d  %s  (user preset)\n", ++number, orvalis::printable (preset.name).toRawUTF8());
 }
 
 void listParameters()
@@ -436,12 +484,12 @@ int runBatch (const Options& options)
     orvalis::render::BatchEvents events;
     events.result = [&] (const juce::String& line) {
         progress.interrupt();
-        std::printf ("%s\n", line.toRawUTF8());
+        std::printf ("%s\n", orvalis::printable (line).toRawUTF8());
         std::fflush (stdout);
     };
     events.problem = [&] (const juce::String& line) {
         progress.interrupt();
-        std::fprintf (stderr, "orvalis-render: %s\n", line.toRawUTF8());
+        complain (line);
     };
     events.progress = [&] (int filesDone, int files, double secondsDone, double secondsTotal) {
         progress.show (secondsTotal > 0.0 ? secondsDone / secondsTotal : 1.0,
@@ -453,22 +501,23 @@ int runBatch (const Options& options)
 
 int run (const juce::StringArray& args)
 {
-    if (args.contains ("--help"))
+    const auto request = scan (args);
+    if (request.help)
     {
         std::printf ("%s", usage);
         return 0;
     }
-    if (args.contains ("--version"))
+    if (request.version)
     {
         std::printf ("orvalis-render %s\n", ORVALIS_VERSION);
         return 0;
     }
-    if (args.contains ("--list-programs"))
+    if (request.listPrograms)
     {
         listPrograms();
         return 0;
     }
-    if (args.contains ("--list-params"))
+    if (request.listParams)
     {
         listParameters();
         return 0;
@@ -485,7 +534,7 @@ int run (const juce::StringArray& args)
         if (options.snapshot.getFileExtension().toLowerCase() != ".png")
             fail ("cannot write " + options.snapshot.getFileName() + ": a picture's name must end in .png");
         orvalis::render::writePng (options.snapshot, orvalis::render::panelSnapshot (options.settings, options.scale));
-        std::printf ("wrote %s\n", options.snapshot.getFullPathName().toRawUTF8());
+        std::printf ("wrote %s\n", orvalis::printable (options.snapshot.getFullPathName()).toRawUTF8());
         return 0;
     }
 
@@ -512,7 +561,7 @@ int run (const juce::StringArray& args)
     {
         auto file = std::make_unique<orvalis::render::FileSource> (options.input);
         if (const auto warning = file->truncationWarning(); warning.isNotEmpty())
-            std::fprintf (stderr, "orvalis-render: %s\n", warning.toRawUTF8());
+            complain (warning);
         source = std::move (file);
     }
 
@@ -528,11 +577,11 @@ int run (const juce::StringArray& args)
                                        [&] (juce::int64 done) { progress.show ((double) done / (double) total); });
     progress.finish();
     if (warning.isNotEmpty())
-        std::fprintf (stderr, "orvalis-render: %s\n", warning.toRawUTF8());
+        complain (warning);
 
-    std::printf ("wrote %s\n", options.output.getFullPathName().toRawUTF8());
+    std::printf ("wrote %s\n", orvalis::printable (options.output.getFullPathName()).toRawUTF8());
     if (options.spectrogram != juce::File())
-        std::printf ("wrote %s\n", options.spectrogram.getFullPathName().toRawUTF8());
+        std::printf ("wrote %s\n", orvalis::printable (options.spectrogram.getFullPathName()).toRawUTF8());
     return 0;
 }
 } // namespace
@@ -580,7 +629,7 @@ int main (int argc, char* argv[])
     }
     catch (const Failure& error)
     {
-        std::fprintf (stderr, "orvalis-render: %s\n", error.message.c_str());
+        complain (juce::String::fromUTF8 (error.message.c_str()));
         return error.exitCode;
     }
 }

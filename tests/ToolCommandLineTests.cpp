@@ -1,0 +1,148 @@
+// The command-line tools' words, signals and output, run as a user would, in a folder of their own.
+
+#include "RendererFixture.h"
+
+#include <csignal>
+#include <thread>
+
+using namespace testing_support;
+
+namespace
+{
+struct ToolResult
+{
+    int exitCode; // 128 plus the signal's number for a process a signal ended, as shells report it
+    juce::String out, err;
+};
+
+/** Runs a tool in `workingFolder`, its stdout and stderr kept apart. */
+ToolResult runTool (const char* tool, const juce::StringArray& arguments, const juce::File& workingFolder)
+{
+    std::vector<std::string> words { tool };
+    for (const auto& a : arguments)
+        words.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back (w.data());
+    argv.push_back (nullptr);
+
+    const auto outFile = juce::File::createTempFile ("tool-out"), errFile = juce::File::createTempFile ("tool-err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addchdir_np (&actions, workingFolder.getFullPathName().toRawUTF8());
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0600);
+    pid_t child = 0;
+    const auto started = posix_spawn (&child, tool, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (started != 0)
+        throw std::runtime_error (std::string ("could not start ") + tool);
+    int status = 0;
+    waitpid (child, &status, 0);
+
+    ToolResult result { WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status), outFile.loadFileAsString(),
+                        errFile.loadFileAsString() };
+    outFile.deleteFile();
+    errFile.deleteFile();
+    return result;
+}
+
+/** Names in a folder, hidden ones too. */
+juce::String namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names.joinIntoString (" ");
+}
+
+const char* const renderTool = ORVALIS_RENDER_PATH;
+const char* const presetsTool = ORVALIS_PRESETS_PATH;
+const char* const iconTool = ORVALIS_ICON_PATH;
+const char* const bash = "/bin/bash";
+} // namespace
+
+TEST_F (Renderer, EveryToolAnswersHelpAndVersionAndRefusesAnUnknownOptionFirst)
+{
+    const auto input = juce::File (writeWav ("in.wav", noise (2, 480), 48000.0)).getFileName();
+    const auto before = namesIn (folder);
+
+    struct Case
+    {
+        const char* tool;
+        juce::StringArray arguments;
+        int exitCode;
+        const char* startsWith; // stdout's for a success, stderr's for a refusal
+    };
+    // clang-format off
+    const std::vector<Case> cases {
+        { renderTool,  { "--help" },                                  0, "usage: orvalis-render" },
+        { renderTool,  { "--version" },                               0, "orvalis-render 1." },
+        { renderTool,  { "--frobnicate", input, "out.wav" },          2, "orvalis-render: unknown option --frobnicate" },
+        { renderTool,  { "--list-programs", "--frobnicate" },         2, "orvalis-render: unknown option --frobnicate" },
+        { renderTool,  { "--program", "40", "--frob", input, "o.wav" }, 2, "orvalis-render: unknown option --frob" },
+        { presetsTool, { "--help" },                                  0, "usage: orvalis-presets" },
+        { presetsTool, { "--version" },                               0, "orvalis-presets 1." },
+        { presetsTool, { "--frobnicate" },                            2, "orvalis-presets: unknown option --frobnicate" },
+        { presetsTool, { "made", "--frobnicate" },                    2, "orvalis-presets: unknown option --frobnicate" },
+        { presetsTool, {},                                            2, "orvalis-presets: give one FOLDER" },
+        { presetsTool, { "one", "two" },                              2, "orvalis-presets: give one FOLDER" },
+        { iconTool,    { "--help" },                                  0, "usage: orvalis-icon" },
+        { iconTool,    { "--version" },                               0, "orvalis-icon 1." },
+        { iconTool,    { "--frobnicate", "64", "icon.png" },          2, "orvalis-icon: unknown option --frobnicate" },
+        { iconTool,    { "64", "icon.png", "--size" },                2, "orvalis-icon: unknown option --size" },
+        { bash,        { ORVALIS_CONFIGURE_SCRIPT },                  2, "usage: scripts/configure.sh [--lean] DIR" },
+        { bash,        { ORVALIS_CONFIGURE_SCRIPT, "--lean" },        2, "usage: scripts/configure.sh [--lean] DIR" },
+        { bash,        { ORVALIS_CONFIGURE_SCRIPT, "--lean", "" },    2, "usage: scripts/configure.sh [--lean] DIR" },
+        { bash,        { ORVALIS_CONFIGURE_SCRIPT, "--help" },        0, "usage: scripts/configure.sh [--lean] DIR" },
+    };
+    // clang-format on
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.tool) + " " + c.arguments.joinIntoString (" "));
+        const auto result = runTool (c.tool, c.arguments, folder);
+        EXPECT_EQ (result.exitCode, c.exitCode);
+        const auto& said = c.exitCode == 0 ? result.out : result.err;
+        EXPECT_TRUE (said.startsWith (c.startsWith)) << "stdout: " << result.out << "\nstderr: " << result.err;
+        if (c.exitCode != 0)
+        {
+            EXPECT_EQ (toolLines (result.err).size(), 1) << result.err;
+            EXPECT_EQ (result.out, "");
+        }
+        EXPECT_EQ (namesIn (folder), before) << "it touched the folder it ran in";
+    }
+}
+
+TEST_F (Renderer, AfterADoubleDashEveryWordIsAFile)
+{
+    // Inputs named like the options that act alone; each renders as any other file would.
+    const auto audio = noise (2, 4800);
+    const juce::StringArray words { "--help", "--version", "--list-programs", "--list-params", "-j" };
+    for (const auto& word : words)
+    {
+        SCOPED_TRACE (word);
+        writeWav (word, audio, 48000.0);
+        const auto result = runTool (renderTool, { "--quiet", "--", word, word + ".wav" }, folder);
+        EXPECT_EQ (result.exitCode, 0) << result.out << result.err;
+        EXPECT_TRUE (result.out.startsWith ("wrote ")) << result.out;
+        ASSERT_TRUE (folder.getChildFile (word + ".wav").existsAsFile());
+        EXPECT_EQ (read (path (word + ".wav")).getNumSamples(), 4800);
+    }
+
+    // A batch too, and the demo's output.
+    auto batch = juce::StringArray { "--quiet", "--out-dir", "outs", "--" };
+    batch.addArray (words);
+    const auto result = runTool (renderTool, batch, folder);
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (juce::StringArray::fromLines (result.out.trimEnd()).size(), words.size()) << result.out;
+    const auto demo = runTool (renderTool, { "--demo", "--quiet", "--", "--version.wav" }, folder);
+    EXPECT_EQ (demo.exitCode, 0) << demo.err;
+    EXPECT_TRUE (demo.out.startsWith ("wrote ")) << demo.out;
+
+    // The presets tool makes the folder it is given, whatever its name.
+    const auto made = runTool (presetsTool, { "--", "--version-1" }, folder);
+    EXPECT_EQ (made.exitCode, 0) << made.err;
+    EXPECT_EQ (folder.getChildFile ("--version-1").getNumberOfChildFiles (juce::File::findFiles, "*.vstpreset"), 30);
+}
