@@ -3,7 +3,12 @@
 #include "RendererFixture.h"
 
 #include <csignal>
+#include <cstring>
 #include <thread>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 using namespace testing_support;
 
@@ -145,4 +150,61 @@ TEST_F (Renderer, AfterADoubleDashEveryWordIsAFile)
     const auto made = runTool (presetsTool, { "--", "--version-1" }, folder);
     EXPECT_EQ (made.exitCode, 0) << made.err;
     EXPECT_EQ (folder.getChildFile ("--version-1").getNumberOfChildFiles (juce::File::findFiles, "*.vstpreset"), 30);
+}
+
+TEST_F (Renderer, APipeOrASocketWhereAnOutputGoesIsRefusedAndLeftAsItWas)
+{
+    const auto input = writeWav ("in.wav", noise (2, 4800), 48000.0);
+    ASSERT_TRUE (folder.getChildFile ("outs").createDirectory());
+    for (const auto* name : { "pipe.wav", "pipe.png", "outs/in.wav" })
+        ASSERT_EQ (mkfifo (path (name).toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (folder.getChildFile ("pipe.wav").createSymbolicLink (folder.getChildFile ("link.wav"), true));
+
+    const auto socketPath = path ("socket.wav");
+    const int listening = socket (AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT (socketPath.getNumBytesAsUTF8(), sizeof (address.sun_path));
+    std::strcpy (address.sun_path, socketPath.toRawUTF8());
+    ASSERT_EQ (bind (listening, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        const char* left; // what must still be there, as it was
+        const char* mentions;
+    };
+    // clang-format off
+    const std::vector<Case> cases {
+        { { input, path ("pipe.wav") },                                  "pipe.wav",    "is a named pipe" },
+        { { input, path ("link.wav") },                                  "pipe.wav",    "is a named pipe" },
+        { { "--demo", path ("socket.wav") },                             "socket.wav",  "is a socket" },
+        { { "--spectrogram", path ("pipe.png"), input, path ("o.wav") }, "pipe.png",    "is a named pipe" },
+        { { "--snapshot", path ("pipe.png") },                           "pipe.png",    "is a named pipe" },
+        { { "--out-dir", path ("outs"), input },                         "outs/in.wav", "is a named pipe" },
+    };
+    // clang-format on
+    const auto before = namesIn (folder);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        const auto result = runTool (renderTool, c.arguments, folder);
+        EXPECT_EQ (result.exitCode, 4);
+        const auto lines = toolLines (result.err);
+        ASSERT_EQ (lines.size(), 1) << result.err;
+        EXPECT_TRUE (lines[0].contains (c.mentions)) << lines[0];
+        EXPECT_EQ (result.out, "");
+        struct stat status
+        {
+        };
+        ASSERT_EQ (stat (path (c.left).toRawUTF8(), &status), 0);
+        EXPECT_FALSE (S_ISREG (status.st_mode));
+        EXPECT_EQ (namesIn (folder), before);
+        EXPECT_EQ (namesIn (folder.getChildFile ("outs")), "in.wav");
+    }
+    // Nor is a socket read as a folder.
+    const auto read = runTool (renderTool, { socketPath, path ("o.wav") }, folder);
+    EXPECT_EQ (read.exitCode, 3);
+    EXPECT_TRUE (read.err.contains ("is a socket")) << read.err;
+    close (listening);
 }

@@ -492,12 +492,10 @@ juce::MemoryBlock encodePng (const juce::File& target, const juce::Image& image)
 FileSource::FileSource (const juce::File& fileToRead)
     : file (fileToRead)
 {
-    if (file.isDirectory())
-        cannotRead (file, "is a directory");
-    if (! file.existsAsFile())
-        cannotRead (file, "no such file");
     if (const auto why = whyNotAFile (file); why.isNotEmpty())
         cannotRead (file, why);
+    if (! file.existsAsFile())
+        cannotRead (file, "no such file");
 
     auto stream = file.createInputStream();
     if (stream == nullptr)
@@ -747,8 +745,10 @@ juce::File writableTarget (const juce::File& target)
     const auto path = pathOf (resolved);
     if (fs::is_symlink (path, error))
         cannotWrite (target, "the link leads round in a circle");
-    if (resolved.isDirectory())
-        cannotWrite (target, "is a directory");
+    // Moving a finished file into place would put a plain file where a pipe or a device was.
+    // Asked first: the framework takes a socket for a folder.
+    if (const auto why = whyNotAFile (resolved); why.isNotEmpty())
+        cannotWrite (target, why);
     if (! resolved.getParentDirectory().isDirectory())
         cannotWrite (target, "no such folder");
     // By its permissions, not only by access(), which lets root write anything.
