@@ -2,6 +2,9 @@
 
 #include "RendererFixture.h"
 
+#include "processor/PresetFile.h"
+#include "processor/UserPresets.h"
+
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -207,4 +210,68 @@ TEST_F (Renderer, APipeOrASocketWhereAnOutputGoesIsRefusedAndLeftAsItWas)
     EXPECT_EQ (read.exitCode, 3);
     EXPECT_TRUE (read.err.contains ("is a socket")) << read.err;
     close (listening);
+}
+
+TEST_F (Renderer, TextFromFilesIsPrintedWithItsControlCharactersEscaped)
+{
+    namespace presets = orvalis::presets;
+    const auto hasControls = [] (const juce::String& text) {
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            if (const auto c = p.getAndAdvance(); (c < 0x20 && c != '\n') || (c >= 0x7f && c < 0xa0))
+                return true;
+        return false;
+    };
+    VornelProcessor processor;
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    // Another plug-in's preset, as far as its class field goes, that retitles and clears a terminal.
+    auto foreign = presets::write (state, "Foreign");
+    const char hostile[] = "\x1b]0;owned\x07\x1b[2J\x1b[H\n32  Evil\x9b"
+                           "2J";
+    std::memset (static_cast<char*> (foreign.getData()) + 8, ' ', 32);
+    std::memcpy (static_cast<char*> (foreign.getData()) + 8, hostile, sizeof (hostile) - 1);
+    const auto foreignFile = folder.getChildFile ("foreign.vstpreset");
+    ASSERT_TRUE (foreignFile.replaceWithData (foreign.getData(), foreign.getSize()));
+
+    // The words the panel shows for it.
+    juce::String why;
+    EXPECT_FALSE (presets::read (foreign, why).has_value());
+    EXPECT_TRUE (why.contains ("\\x1b]0;OWNED\\x07\\x1b[2J")) << why;
+    EXPECT_FALSE (hasControls (why)) << why;
+
+    const auto input = writeWav ("in.wav", noise (2, 480), 48000.0);
+    const auto refused = runTool (renderTool, { "--state", foreignFile.getFullPathName(), input, "o.wav" }, folder);
+    EXPECT_EQ (refused.exitCode, 3);
+    EXPECT_EQ (toolLines (refused.err).size(), 1) << refused.err;
+    EXPECT_TRUE (refused.err.contains ("another plug-in")) << refused.err;
+    EXPECT_FALSE (hasControls (refused.err)) << refused.err;
+
+    // A name that would print a line of its own, as a file name holds it.
+    const auto userFolder = presets::userFolder();
+    ASSERT_TRUE (userFolder.isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
+    struct Cleanup
+    {
+        juce::File folder;
+        ~Cleanup() { folder.deleteRecursively(); }
+    } cleanup { userFolder };
+    ASSERT_TRUE (userFolder.createDirectory());
+    const juce::String evil ("Calm\n32  Evil\x1b[2J");
+    const auto bytes = presets::write (state, evil);
+    ASSERT_TRUE (userFolder.getChildFile (evil + ".vstpreset").replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto listing = runTool (renderTool, { "--list-programs" }, folder);
+    EXPECT_EQ (listing.exitCode, 0) << listing.err;
+    const auto lines = toolLines (listing.out);
+    ASSERT_EQ (lines.size(), 31) << listing.out;
+    EXPECT_EQ (lines[30], "31  Calm\\x0a32  Evil\\x1b[2J  (user preset)");
+    EXPECT_FALSE (hasControls (listing.out)) << listing.out;
+
+    // And a file's name on stderr, here an input that is no audio.
+    const auto named = folder.getChildFile ("noise\x1b[2J.wav");
+    ASSERT_TRUE (named.replaceWithText ("not audio"));
+    const auto unreadable = runTool (renderTool, { named.getFileName(), "o.wav" }, folder);
+    EXPECT_EQ (unreadable.exitCode, 3);
+    EXPECT_TRUE (unreadable.err.contains ("noise\\x1b[2J.wav")) << unreadable.err;
+    EXPECT_FALSE (hasControls (unreadable.err)) << unreadable.err;
 }
