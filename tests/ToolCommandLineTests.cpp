@@ -5,6 +5,7 @@
 #include "processor/PresetFile.h"
 #include "processor/UserPresets.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -274,4 +275,146 @@ TEST_F (Renderer, TextFromFilesIsPrintedWithItsControlCharactersEscaped)
     EXPECT_EQ (unreadable.exitCode, 3);
     EXPECT_TRUE (unreadable.err.contains ("noise\\x1b[2J.wav")) << unreadable.err;
     EXPECT_FALSE (hasControls (unreadable.err)) << unreadable.err;
+}
+
+namespace
+{
+/** A 16-bit stereo WAV of `audio`, its sizes and chunks as a streaming or careless writer leaves them. */
+juce::MemoryBlock wavBytes (const juce::AudioBuffer<float>& audio, std::optional<juce::uint32> riffSize,
+                            std::optional<juce::uint32> dataSize, bool oddListWithoutPad = false, int channels = 2)
+{
+    const int frames = audio.getNumSamples();
+    juce::MemoryOutputStream samples;
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < 2; ++c)
+            samples.writeShort ((short) juce::roundToInt (audio.getSample (c, i) * 32767.0f));
+
+    juce::MemoryOutputStream chunks;
+    chunks.write ("fmt ", 4);
+    chunks.writeInt (16);
+    chunks.writeShort (1);
+    chunks.writeShort ((short) channels);
+    chunks.writeInt (48000);
+    chunks.writeInt (48000 * 4);
+    chunks.writeShort (4);
+    chunks.writeShort (16);
+    if (oddListWithoutPad)
+    {
+        chunks.write ("LIST", 4);
+        chunks.writeInt (13);
+        chunks.write ("INFOISFT\x01\0\0\0x", 13);
+    }
+    chunks.write ("data", 4);
+    chunks.writeInt ((int) dataSize.value_or ((juce::uint32) samples.getDataSize()));
+    chunks << samples.getMemoryBlock();
+
+    juce::MemoryOutputStream wav;
+    wav.write ("RIFF", 4);
+    wav.writeInt ((int) riffSize.value_or ((juce::uint32) (4 + chunks.getDataSize())));
+    wav.write ("WAVE", 4);
+    wav << chunks.getMemoryBlock();
+    return wav.getMemoryBlock();
+}
+} // namespace
+
+TEST_F (Renderer, AStreamedOrOddHeaderIsReadToItsEndOrRefusedInItsOwnWords)
+{
+    const auto audio = noise (2, 48000, 5);
+    const auto whole = folder.getChildFile ("whole.wav");
+    const auto bytes = wavBytes (audio, {}, {});
+    ASSERT_TRUE (whole.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_EQ (runTool (renderTool, { "--quiet", "whole.wav", "whole-out.wav" }, folder).exitCode, 0);
+    const auto expected = read (path ("whole-out.wav"));
+    ASSERT_EQ (expected.getNumSamples(), 48000);
+
+    struct Streamed
+    {
+        const char* name;
+        std::optional<juce::uint32> riffSize, dataSize;
+        const char* warning;
+    };
+    // clang-format off
+    const std::vector<Streamed> streamed {
+        { "data-size-0",      {},                          0u,          "written before its sizes were known" },
+        { "riff-size-short",  36u,                         {},          "written before its sizes were known" },
+        { "riff-size-tiny",   4u,                          {},          "written before its sizes were known" },
+        { "both-0",           0u,                          0u,          "written before its sizes were known" },
+        { "both-unknown",     0xffffffffu,                 0xffffffffu, "ends early" },
+    };
+    // clang-format on
+    for (const auto& s : streamed)
+    {
+        SCOPED_TRACE (s.name);
+        const auto name = juce::String (s.name) + ".wav";
+        const auto written = wavBytes (audio, s.riffSize, s.dataSize);
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithData (written.getData(), written.getSize()));
+        const auto result = runTool (renderTool, { "--quiet", name, "out-" + name }, folder);
+        EXPECT_EQ (result.exitCode, 0) << result.err;
+        const auto warnings = toolLines (result.err);
+        EXPECT_EQ (warnings.size(), 1) << result.err;
+        EXPECT_TRUE (result.err.contains (s.warning)) << result.err;
+        if (result.exitCode == 0)
+        {
+            EXPECT_TRUE (sameAudio (read (path ("out-" + name)), expected));
+        }
+    }
+
+    // An AIFF whose rate no reader takes, as an 80-bit float at the COMM chunk's bytes 8 to 17.
+    const auto aiffWithRate = [&] (const juce::String& name, double rate) {
+        const auto file = folder.getChildFile (name);
+        {
+            juce::AiffAudioFormat aiff;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                aiff.createWriterFor (file.createOutputStream().release(), 48000.0, 2, 16, {}, 0));
+            writer->writeFromAudioSampleBuffer (audio, 0, 4800);
+        }
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        auto* bytesOf = static_cast<unsigned char*> (data.getData());
+        const auto* commAt = std::search (bytesOf, bytesOf + data.getSize(), "COMM", "COMM" + 4);
+        EXPECT_LT (commAt + 26, bytesOf + data.getSize());
+        const auto comm = commAt - bytesOf;
+        auto* extended = bytesOf + comm + 8 + 8;
+        std::memset (extended, 0, 10);
+        if (rate > 0.0)
+        {
+            int exponent = 0;
+            const auto mantissa = (juce::uint64) std::ldexp (std::frexp (rate, &exponent), 64);
+            const auto biased = 16383 + exponent - 1;
+            extended[0] = (unsigned char) (biased >> 8);
+            extended[1] = (unsigned char) (biased & 0xff);
+            for (int i = 0; i < 8; ++i)
+                extended[2 + i] = (unsigned char) (mantissa >> (56 - 8 * i));
+        }
+        file.replaceWithData (data.getData(), data.getSize());
+        return name;
+    };
+
+    const auto oddList = wavBytes (audio, {}, {}, true);
+    ASSERT_TRUE (folder.getChildFile ("odd-list.wav").replaceWithData (oddList.getData(), oddList.getSize()));
+    const auto wide = wavBytes (audio, {}, {}, false, 65535);
+    ASSERT_TRUE (folder.getChildFile ("wide.wav").replaceWithData (wide.getData(), wide.getSize()));
+
+    struct Refused
+    {
+        juce::String input;
+        const char* mentions;
+    };
+    const std::vector<Refused> refused {
+        { "wide.wav", "65535 channels; the effect takes mono or stereo" },
+        { aiffWithRate ("rate-0.aiff", 0.0), "unsupported sample rate of 0 Hz" },
+        { aiffWithRate ("rate-huge.aiff", 1e30), "unsupported sample rate of 1e+30 Hz" },
+        { aiffWithRate ("rate-1.aiff", 1.0), "unsupported sample rate of 1 Hz" },
+        { "odd-list.wav", "where the odd-sized chunk before it should have its pad byte" },
+    };
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE (r.input);
+        const auto result = runTool (renderTool, { r.input, "refused.wav" }, folder);
+        EXPECT_EQ (result.exitCode, 3);
+        const auto lines = toolLines (result.err);
+        EXPECT_EQ (lines.size(), 1) << result.err;
+        EXPECT_TRUE (result.err.contains (r.mentions)) << result.err;
+        EXPECT_FALSE (folder.getChildFile ("refused.wav").exists());
+    }
 }

@@ -117,8 +117,24 @@ struct WavHeader
     bool isWav = false;
     int formatTag = 0; // an extensible header's sub-format
     int bits = 0;
+    int channels = 0, bytesPerFrame = 0;
     juce::String fault;
+
+    // A header written before its sizes were known (streamed), which the framework would read as
+    // no audio at all: the sizes the file's length gives, at their places in the header.
+    std::vector<std::pair<juce::int64, juce::uint32>> sizesToMend;
+    juce::int64 streamedFrames = -1, framesInFile = 0;
+    bool riffEndsEarly = false;
 };
+
+/** A chunk's name as four letters, or "" for bytes that are none (audio read as a header). */
+juce::String chunkName (const char* id)
+{
+    for (int i = 0; i < 4; ++i)
+        if (id[i] < 0x20 || id[i] > 0x7e)
+            return {};
+    return juce::String (id, 4).trim();
+}
 
 WavHeader readWavHeader (const juce::File& file)
 {
@@ -132,8 +148,9 @@ WavHeader readWavHeader (const juce::File& file)
         return wav;
 
     wav.isWav = true;
-    bool sawFormat = false;
+    bool sawFormat = false, previousOdd = false;
     const auto size = stream.getTotalLength();
+    const auto riffEnd = 8 + (juce::int64) juce::ByteOrder::littleEndianInt (riff + 4);
     juce::int64 chunk = 12;
     if (rf64)
     {
@@ -157,17 +174,38 @@ WavHeader readWavHeader (const juce::File& file)
             break;
         const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (header + 4);
 
+        if (chunkName (header).isEmpty())
+        {
+            wav.fault = "a damaged WAV header: no chunk starts at byte " + juce::String (chunk) +
+                        (previousOdd ? ", where the odd-sized chunk before it should have its pad byte" : "");
+            return wav;
+        }
+
         if (std::memcmp (header, "data", 4) == 0)
         {
             if (! sawFormat)
                 wav.fault = "a damaged WAV header: the audio comes before its format";
+            else if (! rf64)
+            {
+                // Streamed: a data size of 0, or a RIFF size that ends before the audio.
+                const auto bytes = std::min<juce::int64> (size - chunk - 8, 0xffffffffLL);
+                if (length == 0 && bytes >= wav.bytesPerFrame && wav.bytesPerFrame > 0)
+                {
+                    wav.sizesToMend.emplace_back (chunk + 4, (juce::uint32) (bytes - bytes % wav.bytesPerFrame));
+                    wav.streamedFrames = bytes / wav.bytesPerFrame;
+                }
+                if (riffEnd <= chunk && wav.bytesPerFrame > 0)
+                    wav.sizesToMend.emplace_back (4, (juce::uint32) std::min<juce::int64> (size - 8, 0xffffffffLL));
+                if (wav.bytesPerFrame > 0)
+                    wav.framesInFile = bytes / wav.bytesPerFrame;
+                wav.riffEndsEarly = riffEnd < chunk + 8 + std::min (length, bytes);
+            }
             return wav;
         }
 
         if (chunk + 8 + length > size)
         {
-            wav.fault =
-                "a damaged WAV header: its " + juce::String (header, 4).trim() + " chunk runs past the end of the file";
+            wav.fault = "a damaged WAV header: its " + chunkName (header) + " chunk runs past the end of the file";
             return wav;
         }
 
@@ -181,6 +219,8 @@ WavHeader readWavHeader (const juce::File& file)
                 return wav;
             }
             wav.formatTag = juce::ByteOrder::littleEndianShort (format);
+            wav.channels = juce::ByteOrder::littleEndianShort (format + 2);
+            wav.bytesPerFrame = juce::ByteOrder::littleEndianShort (format + 12);
             wav.bits = juce::ByteOrder::littleEndianShort (format + 14);
             if (wav.formatTag == 0xfffe && length >= 26)
                 wav.formatTag = juce::ByteOrder::littleEndianShort (format + 24);
@@ -197,10 +237,89 @@ WavHeader readWavHeader (const juce::File& file)
                 return wav;
             }
         }
+        previousOdd = (length & 1) != 0;
         chunk += 8 + length + (length & 1);
     }
     wav.fault = "no audio in the file: its WAV header has no data chunk";
     return wav;
+}
+
+/** A file read as it is, but for a few 32-bit little-endian sizes in its header. */
+class MendedStream final : public juce::InputStream
+{
+public:
+    MendedStream (std::unique_ptr<juce::InputStream> source, std::vector<std::pair<juce::int64, juce::uint32>> sizes)
+        : input (std::move (source)),
+          mended (std::move (sizes))
+    {
+    }
+
+    juce::int64 getTotalLength() override { return input->getTotalLength(); }
+    bool isExhausted() override { return input->isExhausted(); }
+    juce::int64 getPosition() override { return input->getPosition(); }
+    bool setPosition (juce::int64 position) override { return input->setPosition (position); }
+
+    int read (void* destination, int bytes) override
+    {
+        const auto start = input->getPosition();
+        const auto got = input->read (destination, bytes);
+        for (const auto& [at, value] : mended)
+            for (int i = 0; i < 4; ++i)
+                if (const auto offset = at + i - start; got > 0 && offset >= 0 && offset < got)
+                    static_cast<char*> (destination)[offset] = (char) ((value >> (8 * i)) & 0xff);
+        return got;
+    }
+
+private:
+    std::unique_ptr<juce::InputStream> input;
+    std::vector<std::pair<juce::int64, juce::uint32>> mended;
+};
+
+/** What an AIFF header's COMM chunk says, which the framework does not report when it refuses
+    a file: its channels and its sample rate.
+*/
+struct AiffHeader
+{
+    bool isAiff = false, hasFormat = false;
+    int channels = 0;
+    double sampleRate = 0.0;
+};
+
+AiffHeader readAiffHeader (const juce::File& file)
+{
+    AiffHeader aiff;
+    juce::FileInputStream stream (file);
+    char form[12] {};
+    if (! stream.openedOk() || stream.read (form, 12) != 12 || std::memcmp (form, "FORM", 4) != 0 ||
+        (std::memcmp (form + 8, "AIFF", 4) != 0 && std::memcmp (form + 8, "AIFC", 4) != 0))
+        return aiff;
+    aiff.isAiff = true;
+    const auto size = stream.getTotalLength();
+    for (juce::int64 chunk = 12; chunk + 8 <= size;)
+    {
+        char header[8 + 18] {};
+        stream.setPosition (chunk);
+        if (stream.read (header, 8) != 8)
+            break;
+        const auto length = (juce::int64) juce::ByteOrder::bigEndianInt (header + 4);
+        if (std::memcmp (header, "COMM", 4) == 0)
+        {
+            if (length < 18 || stream.read (header + 8, 18) != 18)
+                break;
+            aiff.hasFormat = true;
+            aiff.channels = juce::ByteOrder::bigEndianShort (header + 8) & 0xffff;
+            // An 80-bit extended float: sign, 15-bit exponent, 64-bit mantissa with its integer bit.
+            const auto* rate = reinterpret_cast<const unsigned char*> (header + 16);
+            const int exponent = ((rate[0] & 0x7f) << 8) | rate[1];
+            const auto mantissa = juce::ByteOrder::bigEndianInt64 (rate + 2);
+            aiff.sampleRate = exponent == 0x7fff
+                                  ? std::numeric_limits<double>::infinity()
+                                  : std::ldexp ((double) mantissa, exponent - 16383 - 63) * ((rate[0] & 0x80) ? -1 : 1);
+            break;
+        }
+        chunk += 8 + length + (length & 1);
+    }
+    return aiff;
 }
 
 /** Why no reader takes a file: a WAV sample format the framework does not decode, or none of
@@ -497,28 +616,51 @@ FileSource::FileSource (const juce::File& fileToRead)
     if (! file.existsAsFile())
         cannotRead (file, "no such file");
 
-    auto stream = file.createInputStream();
+    std::unique_ptr<juce::InputStream> stream = file.createInputStream();
     if (stream == nullptr)
         cannotRead (file, file.hasReadAccess() ? "the file cannot be opened" : "permission denied");
     const auto wav = readWavHeader (file);
     if (wav.fault.isNotEmpty())
         cannotRead (file, wav.fault);
+    const auto aiff = readAiffHeader (file);
+
+    // Told from the header itself: the framework's readers would take a field wider than 16 bits,
+    // or refuse the file as no audio at all.
+    const auto badLayout = [this] (int channels, double rate) {
+        if (channels < 1 || channels > 2)
+            cannotRead (file, juce::String (channels) + " channels; the effect takes mono or stereo");
+        if (! (rate >= lowestSampleRate && rate <= highestSampleRate))
+            cannotRead (file, "unsupported sample rate of " + juce::String (rate) + " Hz; the effect takes " +
+                                  juce::String (lowestSampleRate) + " to " + juce::String (highestSampleRate) + " Hz");
+    };
+    if (wav.isWav && wav.channels != 0)
+        badLayout (wav.channels, lowestSampleRate);
+    if (aiff.hasFormat)
+        badLayout (aiff.channels, aiff.sampleRate);
 
     // By what the file holds, whatever its name says.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+    if (! wav.sizesToMend.empty())
+        stream = std::make_unique<MendedStream> (std::move (stream), wav.sizesToMend);
     reader.reset (formats.createReaderFor (std::move (stream)));
     if (reader == nullptr)
         cannotRead (file, whyUnreadable (wav));
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        cannotRead (file, juce::String (reader->numChannels) + " channels; the effect takes mono or stereo");
-    if (! (reader->sampleRate >= lowestSampleRate && reader->sampleRate <= highestSampleRate))
-        cannotRead (file, "unsupported sample rate of " + juce::String (reader->sampleRate) + " Hz; the effect takes " +
-                              juce::String (lowestSampleRate) + " to " + juce::String (highestSampleRate) + " Hz");
+    badLayout ((int) reader->numChannels, reader->sampleRate);
     if (reader->lengthInSamples < 0)
         cannotRead (file, "the header gives a negative length");
 
-    available = std::min (reader->lengthInSamples, framesPresent (formats, *reader, file).value_or (INT64_MAX));
+    if (wav.sizesToMend.empty())
+    {
+        available = std::min (reader->lengthInSamples, framesPresent (formats, *reader, file).value_or (INT64_MAX));
+        streamed = wav.riffEndsEarly;
+    }
+    else
+    {
+        // The framework's mapped reader would read the header unmended.
+        available = std::min (reader->lengthInSamples, wav.framesInFile);
+        streamed = true;
+    }
 
     std::optional<DecoderCheck> check;
 #if ORVALIS_HAS_LIBFLAC
@@ -557,6 +699,9 @@ juce::String FileSource::truncationWarning() const
                juce::String (reader->lengthInSamples) + " frames but it holds " + juce::String (available) +
                "; rendered those, " + juce::String ((double) framesMissing() / reader->sampleRate, 3) +
                " s are missing";
+    if (streamed)
+        return "warning: " + file.getFileName() + " has a header written before its sizes were known; read it to the " +
+               "end of the file, " + juce::String ((double) available / reader->sampleRate, 3) + " s";
     if (brokenOff)
         return "warning: " + file.getFileName() + " ends early: its stream breaks off, cut short or damaged, after " +
                juce::String ((double) available / reader->sampleRate, 3) + " s; rendered those";

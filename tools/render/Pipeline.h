@@ -58,6 +58,7 @@ private:
     juce::int64 available = 0, position = 0;
     bool brokenOff = false; // its codec stream stops short, where no header says how long it is
     bool checksumFails = false;
+    bool streamed = false;        // its header's sizes were mended from the file's length
     juce::int64 framesUnread = 0; // decoded past the length its header gives, which the reader stops at
 };
 
