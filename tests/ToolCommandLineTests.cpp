@@ -418,3 +418,109 @@ TEST_F (Renderer, AStreamedOrOddHeaderIsReadToItsEndOrRefusedInItsOwnWords)
         EXPECT_FALSE (folder.getChildFile ("refused.wav").exists());
     }
 }
+
+namespace
+{
+/** Waits for a child; its exit code, or 128 plus the signal that ended it. */
+int exitStatusOf (pid_t child)
+{
+    int status = 0;
+    waitpid (child, &status, 0);
+    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+}
+} // namespace
+
+TEST_F (Renderer, NoSignalThatEndsARenderLeavesATemporaryFile)
+{
+    const auto input = writeWav ("in.wav", noise (2, 48000 * 30, 3), 48000.0);
+    struct Case
+    {
+        int signal;
+        int exitCode;
+    };
+    // A stop for the signals nobody means for a renderer; a crash, or a kill made to look like one,
+    // ends the process by its signal; a closed pipe or a file size limit is a write that fails,
+    // and a signal of its own from outside changes nothing.
+    // clang-format off
+    const std::vector<Case> cases {
+        { SIGUSR1,   130 }, { SIGUSR2, 130 }, { SIGALRM, 130 }, { SIGVTALRM, 130 }, { SIGPROF, 130 },
+        { SIGXCPU,   130 }, { SIGPWR,  130 }, { SIGPOLL, 130 }, { SIGRTMIN,  130 }, { SIGRTMAX, 130 },
+        { SIGSEGV,   128 + SIGSEGV }, { SIGABRT, 128 + SIGABRT }, { SIGBUS, 128 + SIGBUS },
+        { SIGFPE,    128 + SIGFPE },
+        { SIGPIPE,   0 }, { SIGXFSZ, 0 },
+    };
+    // clang-format on
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (strsignal (c.signal));
+        const auto before = filesInFolder();
+        const auto child = startRenderer (
+            { "--program", "Feedback Scream", "--spectrogram", path ("out.png"), input, path ("out.wav") });
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (filesInFolder() == before && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (5);
+        ASSERT_GT (filesInFolder(), before);
+
+        kill (child, c.signal);
+        EXPECT_EQ (exitStatusOf (child), c.exitCode);
+        if (c.exitCode == 0)
+        {
+            EXPECT_EQ (read (path ("out.wav")).getNumSamples(), 48000 * 30);
+            EXPECT_TRUE (juce::File (path ("out.png")).deleteFile());
+            EXPECT_TRUE (juce::File (path ("out.wav")).deleteFile());
+        }
+        EXPECT_EQ (filesInFolder(), before);
+    }
+}
+
+TEST_F (Renderer, AClosedStandardOutputStopsABatchAsAnOutputError)
+{
+    // One file at a time: the short first one's line is read, then the pipe is closed while the
+    // second is under way.
+    for (const auto& [name, seconds] : { std::pair { "a", 1 }, { "b", 20 }, { "c", 20 } })
+        writeWav (juce::String ("in/") + name + ".wav", noise (2, 48000 * seconds, 7), 48000.0);
+    ASSERT_TRUE (folder.getChildFile ("out").createDirectory());
+
+    int pipeEnds[2];
+    ASSERT_EQ (pipe (pipeEnds), 0);
+    const auto errFile = folder.getChildFile ("err.txt");
+    std::vector<std::string> words { renderTool,
+                                     "--quiet",
+                                     "-j",
+                                     "1",
+                                     "--out-dir",
+                                     path ("out").toStdString(),
+                                     path ("in/a.wav").toStdString(),
+                                     path ("in/b.wav").toStdString(),
+                                     path ("in/c.wav").toStdString() };
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back (w.data());
+    argv.push_back (nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose (&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0600);
+    pid_t child = 0;
+    ASSERT_EQ (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy (&actions);
+    close (pipeEnds[1]);
+
+    std::string firstLine;
+    char c = 0;
+    while (::read (pipeEnds[0], &c, 1) == 1 && c != '\n')
+        firstLine += c;
+    close (pipeEnds[0]);
+
+    EXPECT_EQ (exitStatusOf (child), 4);
+    EXPECT_EQ (firstLine, "wrote " + path ("out/a.wav").toStdString());
+    const auto lines = toolLines (errFile.loadFileAsString());
+    ASSERT_EQ (lines.size(), 1) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[0], "orvalis-render: standard output is closed; 2 files written before it kept, 0 in progress "
+                         "discarded");
+    // What was written is whole, and nothing else is there.
+    EXPECT_EQ (namesIn (folder.getChildFile ("out")), "a.wav b.wav");
+    EXPECT_EQ (read (path ("out/b.wav")).getNumSamples(), 48000 * 20);
+}

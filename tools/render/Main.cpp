@@ -484,8 +484,10 @@ int runBatch (const Options& options)
     orvalis::render::BatchEvents events;
     events.result = [&] (const juce::String& line) {
         progress.interrupt();
-        std::printf ("%s\n", orvalis::printable (line).toRawUTF8());
-        std::fflush (stdout);
+        // A closed standard output (a pipe into head, say) stops the batch: its results can no
+        // longer reach their reader.
+        if (std::printf ("%s\n", orvalis::printable (line).toRawUTF8()) < 0 || std::fflush (stdout) != 0)
+            orvalis::render::requestStop (orvalis::render::unwritable);
     };
     events.problem = [&] (const juce::String& line) {
         progress.interrupt();
@@ -588,10 +590,17 @@ int run (const juce::StringArray& args)
 
 extern "C" {
 static void stopRendering (int) { orvalis::render::requestStop(); }
+
+static void endAfterRemovingTemporaries (int signal)
+{
+    orvalis::render::removeTemporariesNow();
+    std::signal (signal, SIG_DFL);
+    std::raise (signal);
+}
 }
 
-/** Stops the render on this signal, unless it was to be ignored, as nohup asks of a hang-up. */
-static void stopOn (int signal)
+/** Runs `handler` on this signal, unless it was to be ignored, as nohup asks of a hang-up. */
+static void handle (int signal, void (*handler) (int))
 {
 #if ! JUCE_WINDOWS
     struct sigaction current
@@ -600,18 +609,33 @@ static void stopOn (int signal)
     if (sigaction (signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
         return;
 #endif
-    std::signal (signal, stopRendering);
+    std::signal (signal, handler);
 }
 
 int main (int argc, char* argv[])
 {
-    // Ctrl-C or a kill ends the render at its next block, through the same clean-up as any failure.
-    stopOn (SIGINT);
-    stopOn (SIGTERM);
-#ifdef SIGHUP
-    stopOn (SIGHUP); // a closed terminal or ssh session
-    stopOn (SIGQUIT);
+    // Every signal that would end the process ends the render at its next block instead, through
+    // the same clean-up as any failure: Ctrl-C, a kill, a closed terminal or ssh session, and the
+    // ones nobody means for a renderer.
+    for (const int signal : { SIGINT, SIGTERM })
+        handle (signal, stopRendering);
+#if ! JUCE_WINDOWS
+    for (const int signal : { SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL, SIGXCPU })
+        handle (signal, stopRendering);
+ #if JUCE_LINUX
+    handle (SIGPWR, stopRendering);
+    handle (SIGSTKFLT, stopRendering);
+ #endif
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        handle (signal, stopRendering);
+    // A closed pipe or a file grown past its limit is a failed write, said as such.
+    std::signal (SIGPIPE, SIG_IGN);
+    std::signal (SIGXFSZ, SIG_IGN);
+    handle (SIGBUS, endAfterRemovingTemporaries);
 #endif
+    // A crash, or a kill that takes the form of one, cannot go on: its temporary files go first.
+    for (const int signal : { SIGSEGV, SIGFPE, SIGILL, SIGABRT })
+        handle (signal, endAfterRemovingTemporaries);
     orvalis::render::stopOnConsoleEvents();
 
     juce::ScopedJuceInitialiser_GUI juce; // fonts for the spectrogram's labels
@@ -621,8 +645,9 @@ int main (int argc, char* argv[])
     try
     {
         const auto exitCode = run (args);
-        // A listing or a "wrote" line that never reached its reader is a failure too.
-        if (std::fflush (stdout) != 0 || std::ferror (stdout) != 0)
+        // A listing or a "wrote" line that never reached its reader is a failure too (a batch
+        // has said so already).
+        if (exitCode == 0 && (std::fflush (stdout) != 0 || std::ferror (stdout) != 0))
             throw Failure { std::string ("cannot write to standard output: ") + std::strerror (errno),
                             orvalis::render::unwritable };
         return exitCode;

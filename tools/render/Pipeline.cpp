@@ -7,12 +7,20 @@
 #if ORVALIS_HAS_LIBFLAC
  #include <FLAC/stream_decoder.h>
 #endif
+#if JUCE_WINDOWS
+ #include <io.h>
+ #define unlink _unlink
+#else
+ #include <unistd.h>
+#endif
 #if ORVALIS_HAS_VORBISFILE
  #include <ogg/ogg.h>
  #include <vorbis/vorbisfile.h>
 #endif
 
+#include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -22,6 +30,49 @@ namespace orvalis::render
 namespace
 {
 std::atomic<bool> stopping { false }; // set from a signal handler
+std::atomic<int> stopReason { interrupted };
+
+/** The temporary files under way, each name in a slot of its own, so that a handler of a fatal
+    signal can find them without a lock or an allocation.
+*/
+std::array<std::atomic<char*>, 1024> temporaryNames {};
+} // namespace
+
+/** Lists a temporary file for removeTemporariesNow() while it lives. */
+class ListedTemporary
+{
+public:
+    explicit ListedTemporary (const juce::File& file)
+        : name (strdup (file.getFullPathName().toRawUTF8()))
+    {
+        for (auto& slot : temporaryNames)
+        {
+            char* empty = nullptr;
+            if (slot.compare_exchange_strong (empty, name))
+                return;
+        }
+    }
+
+    ~ListedTemporary()
+    {
+        for (auto& slot : temporaryNames)
+        {
+            char* mine = name;
+            if (slot.compare_exchange_strong (mine, nullptr))
+                break;
+        }
+        std::free (name);
+    }
+
+    ListedTemporary (const ListedTemporary&) = delete;
+    ListedTemporary& operator= (const ListedTemporary&) = delete;
+
+private:
+    char* name;
+};
+
+namespace
+{
 
 #if JUCE_WINDOWS
 // libstdc++ takes a Windows path's \\?\ prefix apart: no canonical folder, and its normal form
@@ -568,7 +619,9 @@ class PendingFile
 public:
     PendingFile (const juce::File& targetFile, const juce::MemoryBlock& data)
         : target (writableTarget (targetFile)),
-          temporary (target, temporaryBeside (target))
+          temporaryName (temporaryBeside (target)),
+          listed (temporaryName),
+          temporary (target, temporaryName)
     {
         {
             juce::FileOutputStream stream (temporary.getFile());
@@ -587,7 +640,8 @@ public:
     void commit() { commitTemporary (temporary, target); }
 
 private:
-    juce::File target;
+    juce::File target, temporaryName;
+    ListedTemporary listed; // until the file is gone: members go in reverse
     juce::TemporaryFile temporary;
 };
 
@@ -672,7 +726,7 @@ FileSource::FileSource (const juce::File& fileToRead)
         check = checkOggVorbis (file);
 #endif
     if (stopping.load (std::memory_order_relaxed))
-        throw Failure { "interrupted; nothing was written", interrupted };
+        throw stopped();
     if (check.has_value())
     {
         if (check->damaged)
@@ -756,6 +810,7 @@ FileSink::FileSink (const juce::File& targetFile, double sampleRate, int numChan
     const auto format = formatFor (target);
 
     temporary = std::make_unique<juce::TemporaryFile> (target, temporaryBeside (target));
+    listed = std::make_unique<ListedTemporary> (temporary->getFile());
     file = std::make_unique<juce::FileOutputStream> (temporary->getFile());
     if (file->failedToOpen())
         fail ("the folder is not writable");
@@ -936,7 +991,25 @@ void writePng (const juce::File& target, const juce::Image& image)
     PendingFile (target, encodePng (target, image)).commit();
 }
 
-void requestStop() noexcept { stopping = true; }
+void requestStop (int why) noexcept
+{
+    if (! stopping.exchange (true))
+        stopReason = why;
+}
+
+Failure stopped (const juce::String& whatBecameOfIt)
+{
+    const auto why = stopReason.load();
+    return { ((why == interrupted ? "interrupted; " : "standard output is closed; ") + whatBecameOfIt).toStdString(),
+             why, true };
+}
+
+void removeTemporariesNow() noexcept
+{
+    for (auto& slot : temporaryNames)
+        if (auto* name = slot.load(); name != nullptr)
+            unlink (name);
+}
 
 bool stopRequested() noexcept { return stopping.load (std::memory_order_relaxed); }
 
@@ -1000,7 +1073,7 @@ void render (AudioSource& source, const Settings& settings, const std::vector<Au
             source.read (block, fromInput);
 
         if (stopping.load (std::memory_order_relaxed))
-            throw Failure { "interrupted; nothing was written", interrupted };
+            throw stopped();
 
         if (playHead.has_value())
             playHead->moveTo (start);
