@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <sys/socket.h>
@@ -55,6 +56,26 @@ ToolResult runTool (const char* tool, const juce::StringArray& arguments, const 
     outFile.deleteFile();
     errFile.deleteFile();
     return result;
+}
+
+/** Encodes `audio` at 48 kHz into `file` in `format`. */
+void encode (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio, int bits,
+             int quality = 0)
+{
+    file.deleteFile();
+#if JUCE_MAJOR_VERSION >= 8
+    std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (file);
+    const auto writer = format.createWriterFor (stream, juce::AudioFormatWriterOptions()
+                                                            .withSampleRate (48000.0)
+                                                            .withNumChannels (audio.getNumChannels())
+                                                            .withBitsPerSample (bits)
+                                                            .withQualityOptionIndex (quality));
+#else
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+        new juce::FileOutputStream (file), 48000.0, (unsigned int) audio.getNumChannels(), bits, {}, quality));
+#endif
+    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        throw std::runtime_error ("could not encode " + file.getFullPathName().toStdString());
 }
 
 /** Names in a folder, hidden ones too. */
@@ -211,6 +232,7 @@ TEST_F (Renderer, APipeOrASocketWhereAnOutputGoesIsRefusedAndLeftAsItWas)
     EXPECT_EQ (read.exitCode, 3);
     EXPECT_TRUE (read.err.contains ("is a socket")) << read.err;
     close (listening);
+    unlink (socketPath.toRawUTF8()); // the framework takes it for a folder, which it cannot delete
 }
 
 TEST_F (Renderer, TextFromFilesIsPrintedWithItsControlCharactersEscaped)
@@ -362,12 +384,11 @@ TEST_F (Renderer, AStreamedOrOddHeaderIsReadToItsEndOrRefusedInItsOwnWords)
     // An AIFF whose rate no reader takes, as an 80-bit float at the COMM chunk's bytes 8 to 17.
     const auto aiffWithRate = [&] (const juce::String& name, double rate) {
         const auto file = folder.getChildFile (name);
-        {
-            juce::AiffAudioFormat aiff;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                aiff.createWriterFor (file.createOutputStream().release(), 48000.0, 2, 16, {}, 0));
-            writer->writeFromAudioSampleBuffer (audio, 0, 4800);
-        }
+        juce::AiffAudioFormat aiff;
+        juce::AudioBuffer<float> tenth (2, 4800);
+        tenth.copyFrom (0, 0, audio, 0, 0, 4800);
+        tenth.copyFrom (1, 0, audio, 1, 0, 4800);
+        encode (aiff, file, tenth, 16);
         juce::MemoryBlock data;
         file.loadFileAsData (data);
         auto* bytesOf = static_cast<unsigned char*> (data.getData());
@@ -523,4 +544,102 @@ TEST_F (Renderer, AClosedStandardOutputStopsABatchAsAnOutputError)
     // What was written is whole, and nothing else is there.
     EXPECT_EQ (namesIn (folder.getChildFile ("out")), "a.wav b.wav");
     EXPECT_EQ (read (path ("out/b.wav")).getNumSamples(), 48000 * 20);
+}
+
+namespace
+{
+/** Bytes a running process has read so far, as the kernel counts them, or -1 once it is gone. */
+juce::int64 bytesRead (pid_t process)
+{
+    const auto io = juce::File ("/proc/" + juce::String (process) + "/io").loadFileAsString();
+    const auto line = io.fromFirstOccurrenceOf ("rchar:", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    return line.isEmpty() ? -1 : line.trim().getLargeIntValue();
+}
+
+/** A sparse file of `gigabytes` that starts with `header`, or what the file holds already, and
+    holds zeros after it.
+*/
+juce::File largeFile (const juce::File& file, const juce::MemoryBlock& header, int gigabytes)
+{
+    if (header.getSize() > 0 || ! file.existsAsFile())
+    {
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        out.write (header.getData(), header.getSize());
+    }
+    std::filesystem::resize_file (file.getFullPathName().toStdString(), (std::uintmax_t) gigabytes << 30);
+    return file;
+}
+
+juce::MemoryBlock bytesOf (const char* text, size_t size) { return { text, size }; }
+
+/** Waits for `child` to end while it reads no more than `limit` bytes: its exit code, or
+    -1 once it has read more, when it is killed unless `killIt` is false.
+*/
+int waitReadingNoMoreThan (pid_t child, juce::int64 limit, bool killIt = true)
+{
+    const auto start = std::max<juce::int64> (0, bytesRead (child));
+    for (;;)
+    {
+        int status = 0;
+        if (waitpid (child, &status, WNOHANG) == child)
+            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        if (bytesRead (child) - start > limit)
+        {
+            if (killIt)
+            {
+                kill (child, SIGKILL);
+                waitpid (child, &status, 0);
+            }
+            return -1;
+        }
+        juce::Thread::sleep (2);
+    }
+}
+} // namespace
+
+TEST_F (Renderer, ALargeFileThatIsNoAudioIsToldByItsHeaderAndEveryScanStopsOnASignal)
+{
+    constexpr juce::int64 megabyte = 1 << 20;
+    // Told by their first bytes, whatever follows: no decoder reads on into them.
+    const std::vector<juce::File> notAudio {
+        largeFile (folder.getChildFile ("zeros.wav"), {}, 16),
+        largeFile (folder.getChildFile ("riff.wav"), bytesOf ("RIFF\xff\xff\xff\xffWAVE", 12), 16),
+        largeFile (folder.getChildFile ("form.aiff"),
+                   bytesOf ("FORM\x7f\xff\xff\xff"
+                            "AIFF",
+                            12),
+                   16),
+    };
+    for (const auto& file : notAudio)
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto child = startRenderer ({ file.getFullPathName(), path ("out.wav") });
+        EXPECT_EQ (waitReadingNoMoreThan (child, 64 * megabyte), 3) << "-1: it read on into the file";
+        EXPECT_FALSE (juce::File (path ("out.wav")).exists());
+    }
+    const auto zeros = runTool (renderTool, { "zeros.wav", "out.wav" }, folder);
+    EXPECT_EQ (zeros.exitCode, 3);
+    EXPECT_TRUE (zeros.err.contains ("zeros.wav: not a WAV, FLAC, AIFF or Ogg Vorbis file")) << zeros.err;
+
+    // Real streams whose audio turns to zeros, which their decoders search to the end for the
+    // next frame or page: a stop ends the search.
+    juce::FlacAudioFormat flacFormat;
+    juce::OggVorbisAudioFormat oggFormat;
+    encode (flacFormat, folder.getChildFile ("stream.flac"), noise (2, 4800), 16);
+    encode (oggFormat, folder.getChildFile ("stream.ogg"), noise (2, 4800), 16, 5);
+    const auto flac = largeFile (folder.getChildFile ("stream.flac"), {}, 16);
+    const auto ogg = largeFile (folder.getChildFile ("stream.ogg"), {}, 16);
+    const auto before = namesIn (folder);
+    for (const auto& file : { flac, ogg })
+        for (const int signal : { SIGINT, SIGTERM, SIGHUP })
+        {
+            SCOPED_TRACE (file.getFileName() + " " + juce::String (strsignal (signal)));
+            const auto child = startRenderer ({ file.getFullPathName(), path ("out.wav") });
+            const auto early = waitReadingNoMoreThan (child, 32 * megabyte, false);
+            ASSERT_EQ (early, -1) << "it ended before it read far, with exit code " << early;
+            kill (child, signal);
+            EXPECT_EQ (waitReadingNoMoreThan (child, 256 * megabyte), 130) << "-1: it read on after the signal";
+            EXPECT_EQ (namesIn (folder), before);
+        }
 }

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -217,7 +218,7 @@ WavHeader readWavHeader (const juce::File& file)
         }
         chunk = 20 + length + (length & 1);
     }
-    while (chunk + 8 <= size)
+    while (chunk + 8 <= size && ! stopping.load (std::memory_order_relaxed))
     {
         char header[8] {};
         stream.setPosition (chunk);
@@ -326,6 +327,79 @@ private:
     std::vector<std::pair<juce::int64, juce::uint32>> mended;
 };
 
+/** A stream that ends as soon as a stop is asked for, so that a decoder searching a large file
+    for something it never finds gives up at once.
+*/
+class EndsOnStop final : public juce::InputStream
+{
+public:
+    explicit EndsOnStop (std::unique_ptr<juce::InputStream> source)
+        : input (std::move (source))
+    {
+    }
+
+    // Once stopped, it stands at its end whatever a reader asks: the framework's readers walk
+    // chunks for as long as the position is short of the end.
+    juce::int64 getTotalLength() override { return input->getTotalLength(); }
+    bool isExhausted() override { return stopAsked() || input->isExhausted(); }
+    juce::int64 getPosition() override { return stopAsked() ? input->getTotalLength() : input->getPosition(); }
+    bool setPosition (juce::int64 position) override { return ! stopAsked() && input->setPosition (position); }
+    int read (void* destination, int bytes) override
+    {
+        if (! stopAsked())
+            return input->read (destination, bytes);
+        // The Ogg decoder takes an empty read for the end of the file, where it searches back and
+        // forth for a page for ever; an empty read with errno set is an error, which ends it.
+        errno = EINTR;
+        return 0;
+    }
+
+private:
+    static bool stopAsked() noexcept { return stopping.load (std::memory_order_relaxed); }
+
+    std::unique_ptr<juce::InputStream> input;
+};
+
+/** The format a file's first bytes announce, or nullptr: the decoders read far into a file that
+    is none of theirs (all of it, for one full of zeros) before they give up.
+*/
+std::unique_ptr<juce::AudioFormat> formatAnnounced (juce::InputStream& stream)
+{
+    unsigned char start[12] {};
+    const auto got = stream.read (start, 12);
+    stream.setPosition (0);
+    const auto is = [&] (int at, const char* magic) {
+        return got >= at + 4 && std::memcmp (start + at, magic, 4) == 0;
+    };
+    if ((is (0, "RIFF") || is (0, "RF64")) && is (8, "WAVE"))
+        return std::make_unique<juce::WavAudioFormat>();
+    if (is (0, "FORM") && (is (8, "AIFF") || is (8, "AIFC")))
+        return std::make_unique<juce::AiffAudioFormat>();
+#if JUCE_USE_FLAC
+    auto flacAt = (juce::int64) 0;
+    if (got >= 10 && std::memcmp (start, "ID3", 3) == 0)
+    {
+        // An ID3v2 tag before the stream: ten bytes, then a size in four 7-bit bytes, and a footer.
+        flacAt = 10 + ((juce::int64) (start[6] & 0x7f) << 21 | (start[7] & 0x7f) << 14 | (start[8] & 0x7f) << 7 |
+                       (start[9] & 0x7f));
+        if ((start[5] & 0x10) != 0)
+            flacAt += 10;
+    }
+    char flac[4] {};
+    if (stream.setPosition (flacAt) && stream.read (flac, 4) == 4 && std::memcmp (flac, "fLaC", 4) == 0)
+    {
+        stream.setPosition (0);
+        return std::make_unique<juce::FlacAudioFormat>();
+    }
+    stream.setPosition (0);
+#endif
+#if JUCE_USE_OGGVORBIS
+    if (is (0, "OggS"))
+        return std::make_unique<juce::OggVorbisAudioFormat>();
+#endif
+    return nullptr;
+}
+
 /** What an AIFF header's COMM chunk says, which the framework does not report when it refuses
     a file: its channels and its sample rate.
 */
@@ -334,6 +408,7 @@ struct AiffHeader
     bool isAiff = false, hasFormat = false;
     int channels = 0;
     double sampleRate = 0.0;
+    juce::String fault; // a chunk list the framework's reader would walk eight bytes at a time
 };
 
 AiffHeader readAiffHeader (const juce::File& file)
@@ -346,12 +421,17 @@ AiffHeader readAiffHeader (const juce::File& file)
         return aiff;
     aiff.isAiff = true;
     const auto size = stream.getTotalLength();
-    for (juce::int64 chunk = 12; chunk + 8 <= size;)
+    for (juce::int64 chunk = 12; chunk + 8 <= size && ! stopping.load (std::memory_order_relaxed);)
     {
         char header[8 + 18] {};
         stream.setPosition (chunk);
         if (stream.read (header, 8) != 8)
             break;
+        if (chunkName (header).isEmpty())
+        {
+            aiff.fault = "a damaged AIFF header: no chunk starts at byte " + juce::String (chunk);
+            break;
+        }
         const auto length = (juce::int64) juce::ByteOrder::bigEndianInt (header + 4);
         if (std::memcmp (header, "COMM", 4) == 0)
         {
@@ -366,8 +446,9 @@ AiffHeader readAiffHeader (const juce::File& file)
             aiff.sampleRate = exponent == 0x7fff
                                   ? std::numeric_limits<double>::infinity()
                                   : std::ldexp ((double) mantissa, exponent - 16383 - 63) * ((rate[0] & 0x80) ? -1 : 1);
-            break;
         }
+        if (std::memcmp (header, "SSND", 4) == 0)
+            break;
         chunk += 8 + length + (length & 1);
     }
     return aiff;
@@ -454,8 +535,33 @@ DecoderCheck checkOggVorbis (const juce::File& file)
 {
     DecoderCheck check;
     check.endMissing = ! oggEndsWithItsLastPage (file);
+    // Through a stream that ends on a stop, as the decoder searches a damaged file for its pages.
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+        return check;
+    ov_callbacks callbacks {};
+    callbacks.read_func = [] (void* buffer, size_t size, size_t count, void* data) -> size_t {
+        if (size == 0)
+            return 0;
+        if (stopping.load (std::memory_order_relaxed))
+        {
+            errno = EINTR; // an error, not the end of the file, as for EndsOnStop
+            return 0;
+        }
+        const auto got =
+            static_cast<juce::FileInputStream*> (data)->read (buffer, (int) std::min<size_t> (size * count, 1 << 20));
+        return (size_t) std::max (0, got) / size;
+    };
+    callbacks.seek_func = [] (void* data, ogg_int64_t offset, int whence) -> int {
+        auto& in = *static_cast<juce::FileInputStream*> (data);
+        const auto base = whence == SEEK_CUR ? in.getPosition() : whence == SEEK_END ? in.getTotalLength() : 0;
+        return in.setPosition (base + offset) ? 0 : -1;
+    };
+    callbacks.tell_func = [] (void* data) -> long {
+        return (long) static_cast<juce::FileInputStream*> (data)->getPosition();
+    };
     OggVorbis_File vorbis;
-    if (ov_fopen (file.getFullPathName().toRawUTF8(), &vorbis) != 0)
+    if (ov_open_callbacks (&stream, &vorbis, nullptr, 0, callbacks) != 0)
         return check;
     for (;;)
     {
@@ -478,26 +584,60 @@ DecoderCheck checkOggVorbis (const juce::File& file)
 DecoderCheck checkFlac (const juce::File& file)
 {
     DecoderCheck check;
+    // Read through a stream that ends on a stop: the decoder searches a damaged file to its end
+    // for a frame, and calls no one while it does.
+    juce::FileInputStream stream (file);
     auto* decoder = FLAC__stream_decoder_new();
-    if (decoder == nullptr)
+    if (decoder == nullptr || ! stream.openedOk())
+    {
+        if (decoder != nullptr)
+            FLAC__stream_decoder_delete (decoder);
+        check.failed();
         return check;
-
+    }
+    struct Source
+    {
+        juce::FileInputStream& stream;
+        DecoderCheck& check;
+    } source { stream, check };
+    const auto onRead = [] (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data) {
+        if (stopping.load (std::memory_order_relaxed))
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        const auto got = static_cast<Source*> (data)->stream.read (buffer, (int) std::min<size_t> (*bytes, 1 << 20));
+        *bytes = (size_t) std::max (0, got);
+        return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    };
+    const auto onSeek = [] (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data) {
+        return static_cast<Source*> (data)->stream.setPosition ((juce::int64) offset)
+                   ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                   : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    };
+    const auto onTell = [] (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data) {
+        *offset = (FLAC__uint64) static_cast<Source*> (data)->stream.getPosition();
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    };
+    const auto onLength = [] (const FLAC__StreamDecoder*, FLAC__uint64* length, void* data) {
+        *length = (FLAC__uint64) static_cast<Source*> (data)->stream.getTotalLength();
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+    };
+    const auto onEnd = [] (const FLAC__StreamDecoder*, void* data) -> FLAC__bool {
+        return static_cast<Source*> (data)->stream.isExhausted() ? 1 : 0;
+    };
     const auto onFrame = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const*,
                              void* data) {
-        static_cast<DecoderCheck*> (data)->decoded (frame->header.blocksize);
+        static_cast<Source*> (data)->check.decoded (frame->header.blocksize);
         return stopping.load (std::memory_order_relaxed) ? FLAC__STREAM_DECODER_WRITE_STATUS_ABORT
                                                          : FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     };
     const auto onError = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data) {
-        static_cast<DecoderCheck*> (data)->failed();
+        static_cast<Source*> (data)->check.failed();
     };
-
     // A damaged frame fails its own CRC; the MD5 of the whole catches what that misses, and a
     // damaged header.
     FLAC__stream_decoder_set_md5_checking (decoder, true);
     // A damaged header block stops the decoder without a call to onError.
-    if (FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), onFrame, nullptr, onError,
-                                        &check) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
+    if (FLAC__stream_decoder_init_stream (decoder, onRead, onSeek, onTell, onLength, onEnd, onFrame, nullptr, onError,
+                                          &source) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
         FLAC__stream_decoder_process_until_end_of_stream (decoder) == 0)
         check.failed();
     check.checksumFails = FLAC__stream_decoder_finish (decoder) == 0;
@@ -677,6 +817,8 @@ FileSource::FileSource (const juce::File& fileToRead)
     if (wav.fault.isNotEmpty())
         cannotRead (file, wav.fault);
     const auto aiff = readAiffHeader (file);
+    if (aiff.fault.isNotEmpty())
+        cannotRead (file, aiff.fault);
 
     // Told from the header itself: the framework's readers would take a field wider than 16 bits,
     // or refuse the file as no audio at all.
@@ -695,9 +837,14 @@ FileSource::FileSource (const juce::File& fileToRead)
     // By what the file holds, whatever its name says.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+    const auto format = formatAnnounced (*stream);
+    if (format == nullptr)
+        cannotRead (file, whyUnreadable (wav));
     if (! wav.sizesToMend.empty())
         stream = std::make_unique<MendedStream> (std::move (stream), wav.sizesToMend);
-    reader.reset (formats.createReaderFor (std::move (stream)));
+    reader.reset (format->createReaderFor (new EndsOnStop (std::move (stream)), true));
+    if (stopping.load (std::memory_order_relaxed))
+        throw stopped();
     if (reader == nullptr)
         cannotRead (file, whyUnreadable (wav));
     badLayout ((int) reader->numChannels, reader->sampleRate);
