@@ -6,6 +6,7 @@
 #include "processor/PrintableText.h"
 #include "processor/UserPresets.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +21,15 @@ constexpr const char* usage = "usage: orvalis-presets [--] FOLDER\n"
 void complain (const juce::String& line)
 {
     std::fprintf (stderr, "orvalis-presets: %s\n", orvalis::printable (line).toRawUTF8());
+}
+
+/** 0 once what was printed has reached standard output, else 4 with a line on why. */
+int printed()
+{
+    if (std::fflush (stdout) == 0 && std::ferror (stdout) == 0)
+        return 0;
+    complain ("cannot write to standard output: " + juce::String (std::strerror (errno)));
+    return 4;
 }
 } // namespace
 
@@ -37,12 +47,12 @@ int main (int argc, char** argv)
         else if (arg == "--help")
         {
             std::printf ("%s", usage);
-            return std::fflush (stdout) == 0 ? 0 : 4;
+            return printed();
         }
         else if (arg == "--version")
         {
             std::printf ("orvalis-presets %s\n", ORVALIS_VERSION);
-            return std::fflush (stdout) == 0 ? 0 : 4;
+            return printed();
         }
         else
         {

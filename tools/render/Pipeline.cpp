@@ -9,7 +9,6 @@
 #endif
 #if JUCE_WINDOWS
  #include <io.h>
- #define unlink _unlink
 #else
  #include <unistd.h>
 #endif
@@ -1155,7 +1154,11 @@ void removeTemporariesNow() noexcept
 {
     for (auto& slot : temporaryNames)
         if (auto* name = slot.load(); name != nullptr)
+#if JUCE_WINDOWS
+            _unlink (name);
+#else
             unlink (name);
+#endif
 }
 
 bool stopRequested() noexcept { return stopping.load (std::memory_order_relaxed); }
