@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -642,4 +644,42 @@ TEST_F (Renderer, ALargeFileThatIsNoAudioIsToldByItsHeaderAndEveryScanStopsOnASi
             EXPECT_EQ (waitReadingNoMoreThan (child, 256 * megabyte), 130) << "-1: it read on after the signal";
             EXPECT_EQ (namesIn (folder), before);
         }
+}
+
+TEST_F (Renderer, ASignalEndsThePresetsToolBetweenFilesWithNothingHalfWritten)
+{
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE (strsignal (signal));
+        const auto made = folder.getChildFile ("made-" + juce::String (signal));
+        ASSERT_TRUE (made.createDirectory());
+        const int watch = inotify_init1 (IN_CLOEXEC);
+        ASSERT_GE (inotify_add_watch (watch, made.getFullPathName().toRawUTF8(), IN_CREATE), 0);
+
+        std::vector<std::string> words { presetsTool, made.getFullPathName().toStdString() };
+        std::vector<char*> argv { words[0].data(), words[1].data(), nullptr };
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 2, path ("err.txt").toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC,
+                                          0600);
+        pid_t child = 0;
+        ASSERT_EQ (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy (&actions);
+
+        // The signal comes as the first file is being written.
+        pollfd created { watch, POLLIN, 0 };
+        const bool seen = poll (&created, 1, 60000) == 1;
+        kill (child, signal);
+        close (watch);
+        EXPECT_TRUE (seen) << "it wrote nothing";
+        EXPECT_EQ (exitStatusOf (child), 130);
+        EXPECT_TRUE (juce::File (path ("err.txt")).loadFileAsString().startsWith ("orvalis-presets: interrupted; "));
+        // Whole presets only, and no temporary file.
+        for (const auto& entry : juce::RangedDirectoryIterator (made, false, "*", juce::File::findFilesAndDirectories))
+        {
+            const auto name = entry.getFile().getFileName();
+            EXPECT_TRUE (name.endsWith (".vstpreset") && ! name.startsWith (".")) << name;
+        }
+        EXPECT_LT (made.getNumberOfChildFiles (juce::File::findFiles, "*.vstpreset"), 30);
+    }
 }

@@ -7,6 +7,7 @@
 #include "processor/UserPresets.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +22,17 @@ constexpr const char* usage = "usage: orvalis-presets [--] FOLDER\n"
 void complain (const juce::String& line)
 {
     std::fprintf (stderr, "orvalis-presets: %s\n", orvalis::printable (line).toRawUTF8());
+}
+
+volatile std::sig_atomic_t stopAsked = 0;
+
+extern "C" void askToStop (int) { stopAsked = 1; }
+
+/** Stops the run on this signal, unless it was to be ignored, as nohup asks of a hang-up. */
+void stopOn (int signal)
+{
+    if (const auto previous = std::signal (signal, askToStop); previous == SIG_IGN)
+        std::signal (signal, SIG_IGN);
 }
 
 /** 0 once what was printed has reached standard output, else 4 with a line on why. */
@@ -73,8 +85,23 @@ int main (int argc, char** argv)
         return 4;
     }
 
+    // A signal lets the file being written finish, whole, and ends the run before the next: the
+    // framework writes each through a temporary file that an ending process would leave behind.
+    for (const int signal : { SIGINT, SIGTERM })
+        stopOn (signal);
+#if ! JUCE_WINDOWS
+    for (const int signal : { SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE })
+        stopOn (signal);
+#endif
+
     for (int i = 0; i < VornelProcessor::numPrograms; ++i)
     {
+        if (stopAsked != 0)
+        {
+            complain ("interrupted; " + juce::String (i) + " of the " + juce::String (VornelProcessor::numPrograms) +
+                      " presets written");
+            return 130;
+        }
         // Each from a fresh processor, so a file holds its program and nothing of the one before.
         VornelProcessor processor;
         processor.setCurrentProgram (i);
