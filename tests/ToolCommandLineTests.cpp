@@ -632,13 +632,29 @@ TEST_F (Renderer, ALargeFileThatIsNoAudioIsToldByItsHeaderAndEveryScanStopsOnASi
     encode (oggFormat, folder.getChildFile ("stream.ogg"), noise (2, 4800), 16, 5);
     const auto flac = largeFile (folder.getChildFile ("stream.flac"), {}, 16);
     const auto ogg = largeFile (folder.getChildFile ("stream.ogg"), {}, 16);
+    // And a WAV header of millions of empty chunks, walked one by one.
+    const auto deep = folder.getChildFile ("deep.wav");
+    {
+        const int chunks = 4000000;
+        juce::FileOutputStream out (deep);
+        out.write ("RIFF", 4);
+        out.writeInt (4 + 24 + chunks * 8 + 8 + 4800);
+        out.write ("WAVEfmt ", 8);
+        for (const int field : { 16, 0x00020001, 48000, 48000 * 4, 0x00100004 })
+            out.writeInt (field);
+        for (int i = 0; i < chunks; ++i)
+            out.write ("JUNK\0\0\0\0", 8);
+        out.write ("data", 4);
+        out.writeInt (4800);
+        out.writeRepeatedByte (0, 4800);
+    }
     const auto before = namesIn (folder);
-    for (const auto& file : { flac, ogg })
+    for (const auto& file : { flac, ogg, deep })
         for (const int signal : { SIGINT, SIGTERM, SIGHUP })
         {
             SCOPED_TRACE (file.getFileName() + " " + juce::String (strsignal (signal)));
             const auto child = startRenderer ({ file.getFullPathName(), path ("out.wav") });
-            const auto early = waitReadingNoMoreThan (child, 32 * megabyte, false);
+            const auto early = waitReadingNoMoreThan (child, 4 * megabyte, false);
             ASSERT_EQ (early, -1) << "it ended before it read far, with exit code " << early;
             kill (child, signal);
             EXPECT_EQ (waitReadingNoMoreThan (child, 256 * megabyte), 130) << "-1: it read on after the signal";

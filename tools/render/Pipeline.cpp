@@ -813,9 +813,13 @@ FileSource::FileSource (const juce::File& fileToRead)
     if (stream == nullptr)
         cannotRead (file, file.hasReadAccess() ? "the file cannot be opened" : "permission denied");
     const auto wav = readWavHeader (file);
+    if (stopping.load (std::memory_order_relaxed))
+        throw stopped(); // its walk through the chunks broke off
     if (wav.fault.isNotEmpty())
         cannotRead (file, wav.fault);
     const auto aiff = readAiffHeader (file);
+    if (stopping.load (std::memory_order_relaxed))
+        throw stopped();
     if (aiff.fault.isNotEmpty())
         cannotRead (file, aiff.fault);
 
