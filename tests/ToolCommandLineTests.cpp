@@ -417,6 +417,8 @@ TEST_F (Renderer, AStreamedOrOddHeaderIsReadToItsEndOrRefusedInItsOwnWords)
     ASSERT_TRUE (folder.getChildFile ("odd-list.wav").replaceWithData (oddList.getData(), oddList.getSize()));
     const auto wide = wavBytes (audio, {}, {}, false, 65535);
     ASSERT_TRUE (folder.getChildFile ("wide.wav").replaceWithData (wide.getData(), wide.getSize()));
+    const auto partFrame = wavBytes (noise (2, 1), {}, 3u);
+    ASSERT_TRUE (folder.getChildFile ("part-frame.wav").replaceWithData (partFrame.getData(), partFrame.getSize()));
 
     struct Refused
     {
@@ -425,6 +427,7 @@ TEST_F (Renderer, AStreamedOrOddHeaderIsReadToItsEndOrRefusedInItsOwnWords)
     };
     const std::vector<Refused> refused {
         { "wide.wav", "65535 channels; the effect takes mono or stereo" },
+        { "part-frame.wav", "gives no whole frame for the 3 bytes of audio it holds" },
         { aiffWithRate ("rate-0.aiff", 0.0), "unsupported sample rate of 0 Hz" },
         { aiffWithRate ("rate-huge.aiff", 1e30), "unsupported sample rate of 1e+30 Hz" },
         { aiffWithRate ("rate-1.aiff", 1.0), "unsupported sample rate of 1 Hz" },

@@ -174,7 +174,8 @@ struct WavHeader
     // A header written before its sizes were known (streamed), which the framework would read as
     // no audio at all: the sizes the file's length gives, at their places in the header.
     std::vector<std::pair<juce::int64, juce::uint32>> sizesToMend;
-    juce::int64 streamedFrames = -1, framesInFile = 0;
+    juce::int64 framesInFile = 0;
+    juce::int64 dataBytes = 0; // of audio, in the file
     bool riffEndsEarly = false;
 };
 
@@ -234,6 +235,7 @@ WavHeader readWavHeader (const juce::File& file)
 
         if (std::memcmp (header, "data", 4) == 0)
         {
+            wav.dataBytes = std::min (size - chunk - 8, length == 0 ? INT64_MAX : length);
             if (! sawFormat)
                 wav.fault = "a damaged WAV header: the audio comes before its format";
             else if (! rf64)
@@ -243,7 +245,6 @@ WavHeader readWavHeader (const juce::File& file)
                 if (length == 0 && bytes >= wav.bytesPerFrame && wav.bytesPerFrame > 0)
                 {
                     wav.sizesToMend.emplace_back (chunk + 4, (juce::uint32) (bytes - bytes % wav.bytesPerFrame));
-                    wav.streamedFrames = bytes / wav.bytesPerFrame;
                 }
                 if (riffEnd <= chunk && wav.bytesPerFrame > 0)
                     wav.sizesToMend.emplace_back (4, (juce::uint32) std::min<juce::int64> (size - 8, 0xffffffffLL));
@@ -271,8 +272,10 @@ WavHeader readWavHeader (const juce::File& file)
             }
             wav.formatTag = juce::ByteOrder::littleEndianShort (format);
             wav.channels = juce::ByteOrder::littleEndianShort (format + 2);
-            wav.bytesPerFrame = juce::ByteOrder::littleEndianShort (format + 12);
             wav.bits = juce::ByteOrder::littleEndianShort (format + 14);
+            // As the framework's reader counts a frame, which the sizes mended must agree with.
+            wav.bytesPerFrame =
+                wav.bits <= 64 ? wav.channels * wav.bits / 8 : juce::ByteOrder::littleEndianShort (format + 12);
             if (wav.formatTag == 0xfffe && length >= 26)
                 wav.formatTag = juce::ByteOrder::littleEndianShort (format + 24);
             if (wav.formatTag == 1 && wav.bits % 8 != 0)
@@ -894,6 +897,10 @@ FileSource::FileSource (const juce::File& fileToRead)
                               ", which this reader does not go beyond");
     if (available == 0 && (brokenOff || framesMissing() > 0))
         cannotRead (file, "no audio in the file: it is cut short or damaged before its first frame");
+    // Never an empty render of a file that holds audio.
+    if (available == 0 && wav.dataBytes > 0)
+        cannotRead (file, "a damaged WAV header: it gives no whole frame for the " + juce::String (wav.dataBytes) +
+                              " bytes of audio it holds");
 }
 
 juce::String FileSource::truncationWarning() const
