@@ -27,8 +27,9 @@ struct ToolResult
     juce::String out, err;
 };
 
-/** Runs a tool in `workingFolder`, its stdout and stderr kept apart. */
-ToolResult runTool (const char* tool, const juce::StringArray& arguments, const juce::File& workingFolder)
+/** Runs a tool in `workingFolder`, its stdout and stderr kept apart, or its stdout closed. */
+ToolResult runTool (const char* tool, const juce::StringArray& arguments, const juce::File& workingFolder,
+                    bool stdoutClosed = false)
 {
     std::vector<std::string> words { tool };
     for (const auto& a : arguments)
@@ -43,7 +44,10 @@ ToolResult runTool (const char* tool, const juce::StringArray& arguments, const 
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addchdir_np (&actions, workingFolder.getFullPathName().toRawUTF8());
     posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0600);
+    if (stdoutClosed)
+        posix_spawn_file_actions_addclose (&actions, 1);
+    else
+        posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0600);
     posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0600);
     pid_t child = 0;
     const auto started = posix_spawn (&child, tool, &actions, nullptr, argv.data(), environ);
@@ -549,6 +553,21 @@ TEST_F (Renderer, AClosedStandardOutputStopsABatchAsAnOutputError)
     // What was written is whole, and nothing else is there.
     EXPECT_EQ (namesIn (folder.getChildFile ("out")), "a.wav b.wav");
     EXPECT_EQ (read (path ("out/b.wav")).getNumSamples(), 48000 * 20);
+
+    // Closed before it starts, standard output is no less closed: its lines must not land in the
+    // first file opened.
+    ASSERT_EQ (runTool (renderTool, { "--quiet", "in/a.wav", "expected.wav" }, folder).exitCode, 0);
+    const auto single = runTool (renderTool, { "--quiet", "in/a.wav", "single.wav" }, folder, true);
+    EXPECT_EQ (single.exitCode, 4);
+    EXPECT_EQ (toolLines (single.err).joinIntoString ("\n"),
+               "orvalis-render: cannot write to standard output: it is closed");
+    EXPECT_TRUE (folder.getChildFile ("single.wav").hasIdenticalContentTo (folder.getChildFile ("expected.wav")));
+    const auto batch =
+        runTool (renderTool, { "--quiet", "-j", "1", "--out-dir", "closed", "in/a.wav", "in/c.wav" }, folder, true);
+    EXPECT_EQ (batch.exitCode, 4);
+    EXPECT_EQ (toolLines (batch.err).joinIntoString ("\n"),
+               "orvalis-render: standard output is closed; 1 file written before it kept, 0 in progress discarded");
+    EXPECT_TRUE (folder.getChildFile ("closed/a.wav").hasIdenticalContentTo (folder.getChildFile ("expected.wav")));
 }
 
 namespace

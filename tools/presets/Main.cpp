@@ -6,6 +6,8 @@
 #include "processor/PrintableText.h"
 #include "processor/UserPresets.h"
 
+#include "StandardStreams.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -47,6 +49,8 @@ int printed()
 
 int main (int argc, char** argv)
 {
+    orvalis::tools::occupyClosedStandardStreams();
+
     juce::StringArray folders;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i)

@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Pipeline.h"
 #include "Render.h"
+#include "StandardStreams.h"
 #include "StateFile.h"
 
 #include "dsp/SameNumber.h"
@@ -614,6 +615,8 @@ static void handle (int signal, void (*handler) (int))
 
 int main (int argc, char* argv[])
 {
+    orvalis::tools::occupyClosedStandardStreams();
+
     // Every signal that would end the process ends the render at its next block instead, through
     // the same clean-up as any failure: Ctrl-C, a kill, a closed terminal or ssh session, and the
     // ones nobody means for a renderer.
@@ -648,7 +651,8 @@ int main (int argc, char* argv[])
         // A listing or a "wrote" line that never reached its reader is a failure too (a batch
         // has said so already).
         if (exitCode == 0 && (std::fflush (stdout) != 0 || std::ferror (stdout) != 0))
-            throw Failure { std::string ("cannot write to standard output: ") + std::strerror (errno),
+            throw Failure { std::string ("cannot write to standard output: ") +
+                                (errno == EBADF ? "it is closed" : std::strerror (errno)),
                             orvalis::render::unwritable };
         return exitCode;
     }
