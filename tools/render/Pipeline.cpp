@@ -43,7 +43,7 @@ class ListedTemporary
 {
 public:
     explicit ListedTemporary (const juce::File& file)
-        : name (strdup (file.getFullPathName().toRawUTF8()))
+        : name (copyOf (file.getFullPathName().toRawUTF8()))
     {
         for (auto& slot : temporaryNames)
         {
@@ -68,6 +68,15 @@ public:
     ListedTemporary& operator= (const ListedTemporary&) = delete;
 
 private:
+    static char* copyOf (const char* text)
+    {
+        const auto size = std::strlen (text) + 1;
+        auto* copy = static_cast<char*> (std::malloc (size));
+        if (copy != nullptr)
+            std::memcpy (copy, text, size);
+        return copy;
+    }
+
     char* name;
 };
 
