@@ -151,6 +151,25 @@ TEST_F (Renderer, EveryToolAnswersHelpAndVersionAndRefusesAnUnknownOptionFirst)
     }
 }
 
+TEST_F (Renderer, EveryOptionTheHelpListsIsKnownToTheRenderer)
+{
+    // The words are checked before they are read, from a list of their own: none may be missing.
+    const auto help = runTool (renderTool, { "--help" }, folder).out;
+    juce::StringArray options; // the first word of each name in the list of options
+    for (const auto& line : juce::StringArray::fromLines (help))
+        if (line.startsWith ("  -"))
+            for (const auto& name :
+                 juce::StringArray::fromTokens (line.trim().upToFirstOccurrenceOf ("  ", false, false), ",", ""))
+                if (const auto word = name.trim().upToFirstOccurrenceOf (" ", false, false); word != "--")
+                    options.add (word);
+    ASSERT_GT (options.size(), 20) << help;
+    for (const auto& option : options)
+    {
+        const auto result = runTool (renderTool, { option, "1", "in.wav", "out.wav" }, folder);
+        EXPECT_FALSE (result.err.contains ("unknown option")) << option << ": " << result.err;
+    }
+}
+
 TEST_F (Renderer, AfterADoubleDashEveryWordIsAFile)
 {
     // Inputs named like the options that act alone; each renders as any other file would.
