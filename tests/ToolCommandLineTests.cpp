@@ -740,3 +740,38 @@ TEST_F (Renderer, ASignalEndsThePresetsToolBetweenFilesWithNothingHalfWritten)
         EXPECT_LT (made.getNumberOfChildFiles (juce::File::findFiles, "*.vstpreset"), 30);
     }
 }
+
+TEST_F (Renderer, ASignalWhileTheIconIsWrittenLeavesTheOldIconOrTheNewOneWhole)
+{
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE (strsignal (signal));
+        const auto icon = folder.getChildFile ("icon.png");
+        ASSERT_TRUE (icon.replaceWithText ("the icon there was"));
+        const int watch = inotify_init1 (IN_CLOEXEC);
+        ASSERT_GE (inotify_add_watch (watch, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MODIFY), 0);
+
+        std::vector<std::string> words { iconTool, "256", icon.getFullPathName().toStdString() };
+        std::vector<char*> argv { words[0].data(), words[1].data(), words[2].data(), nullptr };
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        ASSERT_EQ (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy (&actions);
+
+        // The signal comes as the first byte of the picture is written.
+        pollfd written { watch, POLLIN, 0 };
+        const bool seen = poll (&written, 1, 60000) == 1;
+        kill (child, signal);
+        close (watch);
+        EXPECT_TRUE (seen) << "it wrote nothing";
+        const auto exitCode = exitStatusOf (child);
+        EXPECT_TRUE (exitCode == 0 || exitCode == 130) << exitCode;
+
+        const auto picture = juce::ImageFileFormat::loadFrom (icon);
+        EXPECT_TRUE (icon.loadFileAsString() == "the icon there was" || picture.getWidth() == 256)
+            << icon.getSize() << " bytes, neither the old icon nor a whole new one";
+        EXPECT_EQ (namesIn (folder), "icon.png");
+    }
+}

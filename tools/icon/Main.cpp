@@ -4,7 +4,21 @@
 #include "editor/PluginEditor.h"
 #include "processor/PrintableText.h"
 
+#include <csignal>
 #include <cstdio>
+
+namespace
+{
+volatile std::sig_atomic_t stopAsked = 0;
+
+extern "C" void askToStop (int) { stopAsked = 1; }
+
+int stopped()
+{
+    std::fprintf (stderr, "orvalis-icon: interrupted; nothing was written\n");
+    return 130;
+}
+} // namespace
 
 int main (int argc, char* argv[])
 {
@@ -45,6 +59,15 @@ int main (int argc, char* argv[])
         return 2;
     }
 
+    for (const int signal : { SIGINT, SIGTERM })
+        if (std::signal (signal, askToStop) == SIG_IGN)
+            std::signal (signal, SIG_IGN);
+#ifdef SIGHUP
+    for (const int signal : { SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE })
+        if (std::signal (signal, askToStop) == SIG_IGN)
+            std::signal (signal, SIG_IGN);
+#endif
+
     const juce::ScopedJuceInitialiser_GUI juce;
     const juce::File target = juce::File::getCurrentWorkingDirectory().getChildFile (words[1]);
 
@@ -65,9 +88,13 @@ int main (int argc, char* argv[])
         g.drawImageAt (artwork, 0, 0);
     }
 
-    juce::FileOutputStream out (target);
-    if (out.failedToOpen() || ! out.setPosition (0) || ! out.truncate().wasOk() ||
-        ! juce::PNGImageFormat().writeImageToStream (icon, out))
+    // Written whole beside the target, then moved into place, so that a failure or a signal
+    // leaves the icon there was; a signal waits for the move.
+    juce::MemoryOutputStream png;
+    if (stopAsked != 0)
+        return stopped();
+    if (! juce::PNGImageFormat().writeImageToStream (icon, png) ||
+        ! target.replaceWithData (png.getData(), png.getDataSize()))
     {
         std::fprintf (stderr, "orvalis-icon: cannot write %s\n",
                       orvalis::printable (target.getFullPathName()).toRawUTF8());
