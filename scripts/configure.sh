@@ -5,10 +5,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage="usage: scripts/configure.sh [--lean] DIR [CMake arguments]"
 lean=false
-if [ "$1" = "--lean" ]; then
+if [ "${1-}" = "--help" ]; then
+    echo "$usage"
+    exit 0
+fi
+if [ "${1-}" = "--lean" ]; then
     lean=true
     shift
+fi
+if [ $# -eq 0 ] || [ -z "$1" ] || [[ "$1" == -* ]]; then
+    echo "$usage" >&2
+    exit 2
 fi
 dir="$1"
 shift

@@ -4,7 +4,10 @@
 #include "TestHelpers.h"
 
 #include "editor/PluginEditor.h"
+#include "processor/PresetFile.h"
 #include "processor/UserPresets.h"
+
+#include <cstring>
 
 using testing_support::allPlainValues;
 using testing_support::parameter;
@@ -483,4 +486,29 @@ TEST_F (PresetPanel, SubFoldersAreSubMenusAndLongNamesStayShort)
     for (int tick = 0; tick < 1000 / VornelEditor::timerIntervalMs + 1; ++tick)
         editor->timerCallback();
     EXPECT_EQ (box.getNumItems(), 34);
+}
+
+TEST_F (PresetPanel, AForeignPresetsClassFieldIsShownWithItsControlCharactersEscaped)
+{
+    // Another plug-in's preset whose class field would drive a terminal, and here the panel's text.
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    auto foreign = presets::write (state, "Foreign");
+    const char hostile[] = "\x1b]0;owned\x07\x1b[2J\n\r\x7f";
+    std::memset (static_cast<char*> (foreign.getData()) + 8, 'A', 32);
+    std::memcpy (static_cast<char*> (foreign.getData()) + 8, hostile, sizeof (hostile) - 1);
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("Foreign.vstpreset").replaceWithData (foreign.getData(), foreign.getSize()));
+    open();
+
+    editor->choose (31);
+    ASSERT_TRUE (editor->dialog.isAsking());
+    const auto told = editor->dialog.question();
+    EXPECT_TRUE (told.contains ("another plug-in (class \\x1b]0;OWNED\\x07\\x1b[2J\\x0a\\x0d\\x7f")) << told;
+    for (auto p = told.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        EXPECT_FALSE (c < 0x20 || (c >= 0x7f && c < 0xa0)) << "a control character " << (int) c << " in " << told;
+    }
+    answer();
 }

@@ -371,7 +371,13 @@ TEST_F (Renderer, SnapshotsTheDefaultPanelAtAnyScale)
     ASSERT_TRUE (settings.getParentDirectory().createDirectory());
     ASSERT_TRUE (
         settings.replaceWithText (R"(<?xml version="1.0"?><PROPERTIES><VALUE name="zoom" val="1.5"/></PROPERTIES>)"));
-    setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    // Given back after: the tests that follow in this process keep their presets in the tests' home.
+    struct HomeFor
+    {
+        const std::string previous = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+        explicit HomeFor (const juce::File& home) { setenv ("HOME", home.getFullPathName().toRawUTF8(), 1); }
+        ~HomeFor() { setenv ("HOME", previous.c_str(), 1); }
+    } home { folder };
 
     for (const auto& [scale, width, height] :
          { std::tuple { "0.6", 660, 470 }, { "2.5", 2750, 1960 }, { "4", 4400, 3136 } })

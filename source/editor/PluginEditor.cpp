@@ -5,6 +5,7 @@
 #include "dsp/Routing.h"
 #include "dsp/TempoDivision.h"
 #include "processor/ParameterIDs.h"
+#include "processor/PrintableText.h"
 
 #include <cmath>
 
@@ -439,7 +440,7 @@ void VornelEditor::choose (int id)
         juce::String why;
         if (! processorRef.loadPreset (preset.file, why))
         {
-            dialog.tell ("\"" + preset.name + "\" cannot be loaded: " + why + ".");
+            dialog.tell (orvalis::printable ("\"" + preset.name + "\" cannot be loaded: " + why + "."));
             refreshPresets(); // it may have gone behind the panel's back
         }
         else

@@ -1,5 +1,6 @@
 #include "PresetFile.h"
 
+#include "PrintableText.h"
 #include "XmlGuard.h"
 
 #include <cstring>
@@ -161,7 +162,7 @@ std::optional<Contents> read (const juce::MemoryBlock& file, juce::String& why)
     const auto presetClass = preset.text (8, 32);
     if (! presetClass.equalsIgnoreCase (classId()))
     {
-        why = "a VST3 preset of another plug-in (class " + presetClass.toUpperCase() + ")";
+        why = "a VST3 preset of another plug-in (class " + printable (presetClass.toUpperCase()) + ")";
         return std::nullopt;
     }
 

@@ -2,20 +2,74 @@
 // blue ground, with its printed scale. The same pixels every time, at any size.
 
 #include "editor/PluginEditor.h"
+#include "processor/PrintableText.h"
 
+#include <csignal>
 #include <cstdio>
+
+namespace
+{
+volatile std::sig_atomic_t stopAsked = 0;
+
+extern "C" void askToStop (int) { stopAsked = 1; }
+
+int stopped()
+{
+    std::fprintf (stderr, "orvalis-icon: interrupted; nothing was written\n");
+    return 130;
+}
+} // namespace
 
 int main (int argc, char* argv[])
 {
-    if (argc != 3 || juce::String (argv[1]).getIntValue() < 16)
+    constexpr const char* usage = "usage: orvalis-icon [--] SIZE OUT.png\n"
+                                  "\n"
+                                  "Draws the app's icon, SIZE pixels square (16 or more), into OUT.png.\n"
+                                  "  --help, --version\n";
+    juce::StringArray words;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i)
     {
-        std::fprintf (stderr, "usage: orvalis-icon SIZE OUT.png\n");
+        const auto arg = juce::String::fromUTF8 (argv[i]);
+        if (optionsEnded || arg == "-" || ! arg.startsWith ("-"))
+            words.add (arg);
+        else if (arg == "--")
+            optionsEnded = true;
+        else if (arg == "--help" || arg == "--version")
+        {
+            if (arg == "--help")
+                std::printf ("%s", usage);
+            else
+                std::printf ("orvalis-icon %s\n", ORVALIS_VERSION);
+            return std::fflush (stdout) == 0 ? 0 : 4;
+        }
+        else
+        {
+            std::fprintf (stderr, "orvalis-icon: unknown option %s (see --help)\n",
+                          orvalis::printable (arg).toRawUTF8());
+            return 2;
+        }
+    }
+    const auto size = words.size() == 2 && words[0].containsOnly ("0123456789") && words[0].length() <= 4
+                          ? words[0].getIntValue()
+                          : 0;
+    if (size < 16)
+    {
+        std::fprintf (stderr, "orvalis-icon: give a SIZE of 16 or more and an OUT.png (see --help)\n");
         return 2;
     }
 
+    for (const int signal : { SIGINT, SIGTERM })
+        if (std::signal (signal, askToStop) == SIG_IGN)
+            std::signal (signal, SIG_IGN);
+#ifdef SIGHUP
+    for (const int signal : { SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE })
+        if (std::signal (signal, askToStop) == SIG_IGN)
+            std::signal (signal, SIG_IGN);
+#endif
+
     const juce::ScopedJuceInitialiser_GUI juce;
-    const int size = juce::String (argv[1]).getIntValue();
-    const juce::File target = juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]);
+    const juce::File target = juce::File::getCurrentWorkingDirectory().getChildFile (words[1]);
 
     VornelProcessor processor;
     auto editor = std::make_unique<VornelEditor> (processor);
@@ -34,11 +88,16 @@ int main (int argc, char* argv[])
         g.drawImageAt (artwork, 0, 0);
     }
 
-    juce::FileOutputStream out (target);
-    if (out.failedToOpen() || ! out.setPosition (0) || ! out.truncate().wasOk() ||
-        ! juce::PNGImageFormat().writeImageToStream (icon, out))
+    // Written whole beside the target, then moved into place, so that a failure or a signal
+    // leaves the icon there was; a signal waits for the move.
+    juce::MemoryOutputStream png;
+    if (stopAsked != 0)
+        return stopped();
+    if (! juce::PNGImageFormat().writeImageToStream (icon, png) ||
+        ! target.replaceWithData (png.getData(), png.getDataSize()))
     {
-        std::fprintf (stderr, "orvalis-icon: cannot write %s\n", target.getFullPathName().toRawUTF8());
+        std::fprintf (stderr, "orvalis-icon: cannot write %s\n",
+                      orvalis::printable (target.getFullPathName()).toRawUTF8());
         return 4;
     }
     return 0;

@@ -81,7 +81,7 @@ int run (const Batch& batch, const BatchEvents& events)
         const std::scoped_lock lock (reporting);
         worst = std::max (worst, failure.exitCode);
         ++filesDone;
-        if (failure.exitCode == interrupted)
+        if (failure.stopsEverything)
             ++filesStopped; // told once, for the whole batch, at the end
         else if (events.problem)
             events.problem (failure.message);
@@ -106,14 +106,15 @@ int run (const Batch& batch, const BatchEvents& events)
 
     if (stopRequested())
     {
+        const auto stop = stopped();
         if (events.problem)
-            events.problem ("interrupted; nothing was written");
-        return interrupted;
+            events.problem (stop.message);
+        return std::max (worst, stop.exitCode);
     }
 
     std::atomic<int> next { 0 };
     const auto work = [&] {
-        for (int i = next++; i < files; i = next++)
+        for (int i = next++; i < files && ! stopRequested(); i = next++)
         {
             if (! readable[(size_t) i])
                 continue;
@@ -154,7 +155,7 @@ int run (const Batch& batch, const BatchEvents& events)
             catch (const Failure& failure)
             {
                 fail (failure);
-                if (failure.exitCode == interrupted)
+                if (failure.stopsEverything)
                     next = files; // and no more are started
             }
         }
@@ -167,9 +168,16 @@ int run (const Batch& batch, const BatchEvents& events)
     for (auto& worker : workers)
         worker.join();
 
-    if (filesStopped > 0 && events.problem)
-        events.problem ("interrupted; " + juce::String (filesWritten) + (filesWritten == 1 ? " file" : " files") +
-                        " written before it kept, " + juce::String (filesStopped) + " in progress discarded");
+    // A stop that came as the last file finished still stops the batch, and says so.
+    if (stopRequested())
+    {
+        const auto stop =
+            stopped (juce::String (filesWritten) + (filesWritten == 1 ? " file" : " files") +
+                     " written before it kept, " + juce::String (filesStopped) + " in progress discarded");
+        if (events.problem)
+            events.problem (stop.message);
+        worst = std::max (worst, stop.exitCode);
+    }
     return worst;
 }
 } // namespace orvalis::render

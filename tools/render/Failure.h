@@ -18,5 +18,6 @@ struct Failure
 {
     std::string message;
     int exitCode = badRequest;
+    bool stopsEverything = false; // a stop the whole run was asked for, not a fault of one file
 };
 } // namespace orvalis::render

@@ -4,10 +4,12 @@
 #include "CommandLine.h"
 #include "Pipeline.h"
 #include "Render.h"
+#include "StandardStreams.h"
 #include "StateFile.h"
 
 #include "dsp/SameNumber.h"
 #include "processor/PluginProcessor.h"
+#include "processor/PrintableText.h"
 #include "processor/UserPresets.h"
 
 #include <juce_events/juce_events.h>
@@ -71,6 +73,14 @@ constexpr const char* usage =
     "a batch exits with the worst code among its files.\n";
 
 using orvalis::render::Failure;
+
+/** One line on stderr. Names and messages carry bytes from files and the command line, which a
+    terminal would otherwise act on.
+*/
+void complain (const juce::String& line)
+{
+    std::fprintf (stderr, "orvalis-render: %s\n", orvalis::printable (line).toRawUTF8());
+}
 
 [[noreturn]] void fail (const juce::String& message, int exitCode = orvalis::render::badRequest)
 {
@@ -169,6 +179,43 @@ struct Options
     std::optional<int> jobs;
 };
 
+/** What the words ask for before any of them is acted on: an unknown option is refused here,
+    before a file is read or written, and --help and the listings only count before "--".
+*/
+struct Request
+{
+    bool help = false, version = false, listPrograms = false, listParams = false;
+};
+
+Request scan (const juce::StringArray& args)
+{
+    static const juce::StringArray withValue { "--program", "--set",         "--block",    "--bpm",     "--ppq",
+                                               "--tail",    "--bits",        "--state",    "--out-dir", "--format",
+                                               "-j",        "--spectrogram", "--snapshot", "--scale" };
+    static const juce::StringArray flags { "--demo",        "--quiet",        "--playing",
+                                           "--mono-out",    "--clean-colour", "--list-programs",
+                                           "--list-params", "--help",         "--version" };
+    Request request;
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        if (arg == "--")
+            break;
+        if (withValue.contains (arg))
+            ++i; // its value may start with "-" too
+        else if (flags.contains (arg))
+        {
+            request.help = request.help || arg == "--help";
+            request.version = request.version || arg == "--version";
+            request.listPrograms = request.listPrograms || arg == "--list-programs";
+            request.listParams = request.listParams || arg == "--list-params";
+        }
+        else if (arg.startsWith ("-") && arg != "-")
+            fail ("unknown option " + arg + " (see --help)");
+    }
+    return request;
+}
+
 Options parse (const juce::StringArray& args)
 {
     Options options;
@@ -194,6 +241,8 @@ Options parse (const juce::StringArray& args)
             positional.add (arg);
         else if (arg == "--")
             optionsEnded = true;
+        else if (arg == "--list-programs" || arg == "--list-params" || arg == "--help" || arg == "--version")
+            continue; // taken by scan()
         else if (arg == "--demo")
             options.demo = true;
         else if (arg == "--quiet")
@@ -356,7 +405,7 @@ void listPrograms()
         std::printf ("%2d  %s\n", i + 1, processor.getProgramName (i).toRawUTF8());
     int number = processor.getNumPrograms();
     for (const auto& preset : orvalis::presets::list (orvalis::presets::userFolder()))
-        std::printf ("%2d  %s  (user preset)\n", ++number, preset.path().toRawUTF8());
+        std::printf ("%2d  %s  (user preset)\n", ++number, orvalis::printable (preset.path()).toRawUTF8());
 }
 
 void listParameters()
@@ -453,12 +502,14 @@ int runBatch (const Options& options)
     orvalis::render::BatchEvents events;
     events.result = [&] (const juce::String& line) {
         progress.interrupt();
-        std::printf ("%s\n", line.toRawUTF8());
-        std::fflush (stdout);
+        // A closed standard output (a pipe into head, say) stops the batch: its results can no
+        // longer reach their reader.
+        if (std::printf ("%s\n", orvalis::printable (line).toRawUTF8()) < 0 || std::fflush (stdout) != 0)
+            orvalis::render::requestStop (orvalis::render::unwritable);
     };
     events.problem = [&] (const juce::String& line) {
         progress.interrupt();
-        std::fprintf (stderr, "orvalis-render: %s\n", line.toRawUTF8());
+        complain (line);
     };
     events.progress = [&] (int filesDone, int files, double secondsDone, double secondsTotal) {
         progress.show (secondsTotal > 0.0 ? secondsDone / secondsTotal : 1.0,
@@ -470,22 +521,23 @@ int runBatch (const Options& options)
 
 int run (const juce::StringArray& args)
 {
-    if (args.contains ("--help"))
+    const auto request = scan (args);
+    if (request.help)
     {
         std::printf ("%s", usage);
         return 0;
     }
-    if (args.contains ("--version"))
+    if (request.version)
     {
         std::printf ("orvalis-render %s\n", ORVALIS_VERSION);
         return 0;
     }
-    if (args.contains ("--list-programs"))
+    if (request.listPrograms)
     {
         listPrograms();
         return 0;
     }
-    if (args.contains ("--list-params"))
+    if (request.listParams)
     {
         listParameters();
         return 0;
@@ -502,7 +554,7 @@ int run (const juce::StringArray& args)
         if (options.snapshot.getFileExtension().toLowerCase() != ".png")
             fail ("cannot write " + options.snapshot.getFileName() + ": a picture's name must end in .png");
         orvalis::render::writePng (options.snapshot, orvalis::render::panelSnapshot (options.settings, options.scale));
-        std::printf ("wrote %s\n", options.snapshot.getFullPathName().toRawUTF8());
+        std::printf ("wrote %s\n", orvalis::printable (options.snapshot.getFullPathName()).toRawUTF8());
         return 0;
     }
 
@@ -529,7 +581,7 @@ int run (const juce::StringArray& args)
     {
         auto file = std::make_unique<orvalis::render::FileSource> (options.input);
         if (const auto warning = file->truncationWarning(); warning.isNotEmpty())
-            std::fprintf (stderr, "orvalis-render: %s\n", warning.toRawUTF8());
+            complain (warning);
         source = std::move (file);
     }
 
@@ -545,21 +597,28 @@ int run (const juce::StringArray& args)
                                        [&] (juce::int64 done) { progress.show ((double) done / (double) total); });
     progress.finish();
     if (warning.isNotEmpty())
-        std::fprintf (stderr, "orvalis-render: %s\n", warning.toRawUTF8());
+        complain (warning);
 
-    std::printf ("wrote %s\n", options.output.getFullPathName().toRawUTF8());
+    std::printf ("wrote %s\n", orvalis::printable (options.output.getFullPathName()).toRawUTF8());
     if (options.spectrogram != juce::File())
-        std::printf ("wrote %s\n", options.spectrogram.getFullPathName().toRawUTF8());
+        std::printf ("wrote %s\n", orvalis::printable (options.spectrogram.getFullPathName()).toRawUTF8());
     return 0;
 }
 } // namespace
 
 extern "C" {
 static void stopRendering (int) { orvalis::render::requestStop(); }
+
+static void endAfterRemovingTemporaries (int signal)
+{
+    orvalis::render::removeTemporariesNow();
+    std::signal (signal, SIG_DFL);
+    std::raise (signal);
+}
 }
 
-/** Stops the render on this signal, unless it was to be ignored, as nohup asks of a hang-up. */
-static void stopOn (int signal)
+/** Runs `handler` on this signal, unless it was to be ignored, as nohup asks of a hang-up. */
+static void handle (int signal, void (*handler) (int))
 {
 #if ! JUCE_WINDOWS
     struct sigaction current
@@ -568,18 +627,35 @@ static void stopOn (int signal)
     if (sigaction (signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
         return;
 #endif
-    std::signal (signal, stopRendering);
+    std::signal (signal, handler);
 }
 
 int main (int argc, char* argv[])
 {
-    // Ctrl-C or a kill ends the render at its next block, through the same clean-up as any failure.
-    stopOn (SIGINT);
-    stopOn (SIGTERM);
-#ifdef SIGHUP
-    stopOn (SIGHUP); // a closed terminal or ssh session
-    stopOn (SIGQUIT);
+    orvalis::tools::occupyClosedStandardStreams();
+
+    // Every signal that would end the process ends the render at its next block instead, through
+    // the same clean-up as any failure: Ctrl-C, a kill, a closed terminal or ssh session, and the
+    // ones nobody means for a renderer.
+    for (const int signal : { SIGINT, SIGTERM })
+        handle (signal, stopRendering);
+#if ! JUCE_WINDOWS
+    for (const int signal : { SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL, SIGXCPU })
+        handle (signal, stopRendering);
+ #if JUCE_LINUX
+    handle (SIGPWR, stopRendering);
+    handle (SIGSTKFLT, stopRendering);
+ #endif
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        handle (signal, stopRendering);
+    // A closed pipe or a file grown past its limit is a failed write, said as such.
+    std::signal (SIGPIPE, SIG_IGN);
+    std::signal (SIGXFSZ, SIG_IGN);
+    handle (SIGBUS, endAfterRemovingTemporaries);
 #endif
+    // A crash, or a kill that takes the form of one, cannot go on: its temporary files go first.
+    for (const int signal : { SIGSEGV, SIGFPE, SIGILL, SIGABRT })
+        handle (signal, endAfterRemovingTemporaries);
     orvalis::render::stopOnConsoleEvents();
 
     juce::ScopedJuceInitialiser_GUI juce; // fonts for the spectrogram's labels
@@ -589,15 +665,17 @@ int main (int argc, char* argv[])
     try
     {
         const auto exitCode = run (args);
-        // A listing or a "wrote" line that never reached its reader is a failure too.
-        if (std::fflush (stdout) != 0 || std::ferror (stdout) != 0)
-            throw Failure { std::string ("cannot write to standard output: ") + std::strerror (errno),
+        // A listing or a "wrote" line that never reached its reader is a failure too (a batch
+        // has said so already).
+        if (exitCode == 0 && (std::fflush (stdout) != 0 || std::ferror (stdout) != 0))
+            throw Failure { std::string ("cannot write to standard output: ") +
+                                (errno == EBADF ? "it is closed" : std::strerror (errno)),
                             orvalis::render::unwritable };
         return exitCode;
     }
     catch (const Failure& error)
     {
-        std::fprintf (stderr, "orvalis-render: %s\n", error.message.c_str());
+        complain (juce::String::fromUTF8 (error.message.c_str()));
         return error.exitCode;
     }
 }

@@ -7,12 +7,20 @@
 #if ORVALIS_HAS_LIBFLAC
  #include <FLAC/stream_decoder.h>
 #endif
+#if JUCE_WINDOWS
+ #include <io.h>
+#else
+ #include <unistd.h>
+#endif
 #if ORVALIS_HAS_VORBISFILE
  #include <ogg/ogg.h>
  #include <vorbis/vorbisfile.h>
 #endif
 
+#include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -22,6 +30,58 @@ namespace orvalis::render
 namespace
 {
 std::atomic<bool> stopping { false }; // set from a signal handler
+std::atomic<int> stopReason { interrupted };
+
+/** The temporary files under way, each name in a slot of its own, so that a handler of a fatal
+    signal can find them without a lock or an allocation.
+*/
+std::array<std::atomic<char*>, 1024> temporaryNames {};
+} // namespace
+
+/** Lists a temporary file for removeTemporariesNow() while it lives. */
+class ListedTemporary
+{
+public:
+    explicit ListedTemporary (const juce::File& file)
+        : name (copyOf (file.getFullPathName().toRawUTF8()))
+    {
+        for (auto& slot : temporaryNames)
+        {
+            char* empty = nullptr;
+            if (slot.compare_exchange_strong (empty, name))
+                return;
+        }
+    }
+
+    ~ListedTemporary()
+    {
+        for (auto& slot : temporaryNames)
+        {
+            char* mine = name;
+            if (slot.compare_exchange_strong (mine, nullptr))
+                break;
+        }
+        std::free (name);
+    }
+
+    ListedTemporary (const ListedTemporary&) = delete;
+    ListedTemporary& operator= (const ListedTemporary&) = delete;
+
+private:
+    static char* copyOf (const char* text)
+    {
+        const auto size = std::strlen (text) + 1;
+        auto* copy = static_cast<char*> (std::malloc (size));
+        if (copy != nullptr)
+            std::memcpy (copy, text, size);
+        return copy;
+    }
+
+    char* name;
+};
+
+namespace
+{
 
 #if JUCE_WINDOWS
 // libstdc++ takes a Windows path's \\?\ prefix apart: no canonical folder, and its normal form
@@ -117,8 +177,25 @@ struct WavHeader
     bool isWav = false;
     int formatTag = 0; // an extensible header's sub-format
     int bits = 0;
+    int channels = 0, bytesPerFrame = 0;
     juce::String fault;
+
+    // A header written before its sizes were known (streamed), which the framework would read as
+    // no audio at all: the sizes the file's length gives, at their places in the header.
+    std::vector<std::pair<juce::int64, juce::uint32>> sizesToMend;
+    juce::int64 framesInFile = 0;
+    juce::int64 dataBytes = 0; // of audio, in the file
+    bool riffEndsEarly = false;
 };
+
+/** A chunk's name as four letters, or "" for bytes that are none (audio read as a header). */
+juce::String chunkName (const char* id)
+{
+    for (int i = 0; i < 4; ++i)
+        if (id[i] < 0x20 || id[i] > 0x7e)
+            return {};
+    return juce::String (id, 4).trim();
+}
 
 WavHeader readWavHeader (const juce::File& file)
 {
@@ -132,8 +209,9 @@ WavHeader readWavHeader (const juce::File& file)
         return wav;
 
     wav.isWav = true;
-    bool sawFormat = false;
+    bool sawFormat = false, previousOdd = false;
     const auto size = stream.getTotalLength();
+    const auto riffEnd = 8 + (juce::int64) juce::ByteOrder::littleEndianInt (riff + 4);
     juce::int64 chunk = 12;
     if (rf64)
     {
@@ -149,7 +227,7 @@ WavHeader readWavHeader (const juce::File& file)
         }
         chunk = 20 + length + (length & 1);
     }
-    while (chunk + 8 <= size)
+    while (chunk + 8 <= size && ! stopping.load (std::memory_order_relaxed))
     {
         char header[8] {};
         stream.setPosition (chunk);
@@ -157,17 +235,38 @@ WavHeader readWavHeader (const juce::File& file)
             break;
         const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (header + 4);
 
+        if (chunkName (header).isEmpty())
+        {
+            wav.fault = "a damaged WAV header: no chunk starts at byte " + juce::String (chunk) +
+                        (previousOdd ? ", where the odd-sized chunk before it should have its pad byte" : "");
+            return wav;
+        }
+
         if (std::memcmp (header, "data", 4) == 0)
         {
+            wav.dataBytes = std::min (size - chunk - 8, length == 0 ? INT64_MAX : length);
             if (! sawFormat)
                 wav.fault = "a damaged WAV header: the audio comes before its format";
+            else if (! rf64)
+            {
+                // Streamed: a data size of 0, or a RIFF size that ends before the audio.
+                const auto bytes = std::min<juce::int64> (size - chunk - 8, 0xffffffffLL);
+                if (length == 0 && bytes >= wav.bytesPerFrame && wav.bytesPerFrame > 0)
+                {
+                    wav.sizesToMend.emplace_back (chunk + 4, (juce::uint32) (bytes - bytes % wav.bytesPerFrame));
+                }
+                if (riffEnd <= chunk && wav.bytesPerFrame > 0)
+                    wav.sizesToMend.emplace_back (4, (juce::uint32) std::min<juce::int64> (size - 8, 0xffffffffLL));
+                if (wav.bytesPerFrame > 0)
+                    wav.framesInFile = bytes / wav.bytesPerFrame;
+                wav.riffEndsEarly = riffEnd < chunk + 8 + std::min (length, bytes);
+            }
             return wav;
         }
 
         if (chunk + 8 + length > size)
         {
-            wav.fault =
-                "a damaged WAV header: its " + juce::String (header, 4).trim() + " chunk runs past the end of the file";
+            wav.fault = "a damaged WAV header: its " + chunkName (header) + " chunk runs past the end of the file";
             return wav;
         }
 
@@ -181,7 +280,11 @@ WavHeader readWavHeader (const juce::File& file)
                 return wav;
             }
             wav.formatTag = juce::ByteOrder::littleEndianShort (format);
+            wav.channels = juce::ByteOrder::littleEndianShort (format + 2);
             wav.bits = juce::ByteOrder::littleEndianShort (format + 14);
+            // As the framework's reader counts a frame, which the sizes mended must agree with.
+            wav.bytesPerFrame =
+                wav.bits <= 64 ? wav.channels * wav.bits / 8 : juce::ByteOrder::littleEndianShort (format + 12);
             if (wav.formatTag == 0xfffe && length >= 26)
                 wav.formatTag = juce::ByteOrder::littleEndianShort (format + 24);
             if (wav.formatTag == 1 && wav.bits % 8 != 0)
@@ -197,10 +300,169 @@ WavHeader readWavHeader (const juce::File& file)
                 return wav;
             }
         }
+        previousOdd = (length & 1) != 0;
         chunk += 8 + length + (length & 1);
     }
     wav.fault = "no audio in the file: its WAV header has no data chunk";
     return wav;
+}
+
+/** A file read as it is, but for a few 32-bit little-endian sizes in its header. */
+class MendedStream final : public juce::InputStream
+{
+public:
+    MendedStream (std::unique_ptr<juce::InputStream> source, std::vector<std::pair<juce::int64, juce::uint32>> sizes)
+        : input (std::move (source)),
+          mended (std::move (sizes))
+    {
+    }
+
+    juce::int64 getTotalLength() override { return input->getTotalLength(); }
+    bool isExhausted() override { return input->isExhausted(); }
+    juce::int64 getPosition() override { return input->getPosition(); }
+    bool setPosition (juce::int64 position) override { return input->setPosition (position); }
+
+    int read (void* destination, int bytes) override
+    {
+        const auto start = input->getPosition();
+        const auto got = input->read (destination, bytes);
+        for (const auto& [at, value] : mended)
+            for (int i = 0; i < 4; ++i)
+                if (const auto offset = at + i - start; got > 0 && offset >= 0 && offset < got)
+                    static_cast<char*> (destination)[offset] = (char) ((value >> (8 * i)) & 0xff);
+        return got;
+    }
+
+private:
+    std::unique_ptr<juce::InputStream> input;
+    std::vector<std::pair<juce::int64, juce::uint32>> mended;
+};
+
+/** A stream that ends as soon as a stop is asked for, so that a decoder searching a large file
+    for something it never finds gives up at once.
+*/
+class EndsOnStop final : public juce::InputStream
+{
+public:
+    explicit EndsOnStop (std::unique_ptr<juce::InputStream> source)
+        : input (std::move (source))
+    {
+    }
+
+    // Once stopped, it stands at its end whatever a reader asks: the framework's readers walk
+    // chunks for as long as the position is short of the end.
+    juce::int64 getTotalLength() override { return input->getTotalLength(); }
+    bool isExhausted() override { return stopAsked() || input->isExhausted(); }
+    juce::int64 getPosition() override { return stopAsked() ? input->getTotalLength() : input->getPosition(); }
+    bool setPosition (juce::int64 position) override { return ! stopAsked() && input->setPosition (position); }
+    int read (void* destination, int bytes) override
+    {
+        if (! stopAsked())
+            return input->read (destination, bytes);
+        // The Ogg decoder takes an empty read for the end of the file, where it searches back and
+        // forth for a page for ever; an empty read with errno set is an error, which ends it.
+        errno = EINTR;
+        return 0;
+    }
+
+private:
+    static bool stopAsked() noexcept { return stopping.load (std::memory_order_relaxed); }
+
+    std::unique_ptr<juce::InputStream> input;
+};
+
+/** The format a file's first bytes announce, or nullptr: the decoders read far into a file that
+    is none of theirs (all of it, for one full of zeros) before they give up.
+*/
+std::unique_ptr<juce::AudioFormat> formatAnnounced (juce::InputStream& stream)
+{
+    unsigned char start[12] {};
+    const auto got = stream.read (start, 12);
+    stream.setPosition (0);
+    const auto is = [&] (int at, const char* magic) {
+        return got >= at + 4 && std::memcmp (start + at, magic, 4) == 0;
+    };
+    if ((is (0, "RIFF") || is (0, "RF64")) && is (8, "WAVE"))
+        return std::make_unique<juce::WavAudioFormat>();
+    if (is (0, "FORM") && (is (8, "AIFF") || is (8, "AIFC")))
+        return std::make_unique<juce::AiffAudioFormat>();
+#if JUCE_USE_FLAC
+    auto flacAt = (juce::int64) 0;
+    if (got >= 10 && std::memcmp (start, "ID3", 3) == 0)
+    {
+        // An ID3v2 tag before the stream: ten bytes, then a size in four 7-bit bytes, and a footer.
+        flacAt = 10 + ((juce::int64) (start[6] & 0x7f) << 21 | (start[7] & 0x7f) << 14 | (start[8] & 0x7f) << 7 |
+                       (start[9] & 0x7f));
+        if ((start[5] & 0x10) != 0)
+            flacAt += 10;
+    }
+    char flac[4] {};
+    if (stream.setPosition (flacAt) && stream.read (flac, 4) == 4 && std::memcmp (flac, "fLaC", 4) == 0)
+    {
+        stream.setPosition (0);
+        return std::make_unique<juce::FlacAudioFormat>();
+    }
+    stream.setPosition (0);
+#endif
+#if JUCE_USE_OGGVORBIS
+    if (is (0, "OggS"))
+        return std::make_unique<juce::OggVorbisAudioFormat>();
+#endif
+    return nullptr;
+}
+
+/** What an AIFF header's COMM chunk says, which the framework does not report when it refuses
+    a file: its channels and its sample rate.
+*/
+struct AiffHeader
+{
+    bool isAiff = false, hasFormat = false;
+    int channels = 0;
+    double sampleRate = 0.0;
+    juce::String fault; // a chunk list the framework's reader would walk eight bytes at a time
+};
+
+AiffHeader readAiffHeader (const juce::File& file)
+{
+    AiffHeader aiff;
+    juce::FileInputStream stream (file);
+    char form[12] {};
+    if (! stream.openedOk() || stream.read (form, 12) != 12 || std::memcmp (form, "FORM", 4) != 0 ||
+        (std::memcmp (form + 8, "AIFF", 4) != 0 && std::memcmp (form + 8, "AIFC", 4) != 0))
+        return aiff;
+    aiff.isAiff = true;
+    const auto size = stream.getTotalLength();
+    for (juce::int64 chunk = 12; chunk + 8 <= size && ! stopping.load (std::memory_order_relaxed);)
+    {
+        char header[8 + 18] {};
+        stream.setPosition (chunk);
+        if (stream.read (header, 8) != 8)
+            break;
+        if (chunkName (header).isEmpty())
+        {
+            aiff.fault = "a damaged AIFF header: no chunk starts at byte " + juce::String (chunk);
+            break;
+        }
+        const auto length = (juce::int64) juce::ByteOrder::bigEndianInt (header + 4);
+        if (std::memcmp (header, "COMM", 4) == 0)
+        {
+            if (length < 18 || stream.read (header + 8, 18) != 18)
+                break;
+            aiff.hasFormat = true;
+            aiff.channels = juce::ByteOrder::bigEndianShort (header + 8) & 0xffff;
+            // An 80-bit extended float: sign, 15-bit exponent, 64-bit mantissa with its integer bit.
+            const auto* rate = reinterpret_cast<const unsigned char*> (header + 16);
+            const int exponent = ((rate[0] & 0x7f) << 8) | rate[1];
+            const auto mantissa = juce::ByteOrder::bigEndianInt64 (rate + 2);
+            aiff.sampleRate = exponent == 0x7fff
+                                  ? std::numeric_limits<double>::infinity()
+                                  : std::ldexp ((double) mantissa, exponent - 16383 - 63) * ((rate[0] & 0x80) ? -1 : 1);
+        }
+        if (std::memcmp (header, "SSND", 4) == 0)
+            break;
+        chunk += 8 + length + (length & 1);
+    }
+    return aiff;
 }
 
 /** Why no reader takes a file: a WAV sample format the framework does not decode, or none of
@@ -284,8 +546,33 @@ DecoderCheck checkOggVorbis (const juce::File& file)
 {
     DecoderCheck check;
     check.endMissing = ! oggEndsWithItsLastPage (file);
+    // Through a stream that ends on a stop, as the decoder searches a damaged file for its pages.
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+        return check;
+    ov_callbacks callbacks {};
+    callbacks.read_func = [] (void* buffer, size_t size, size_t count, void* data) -> size_t {
+        if (size == 0)
+            return 0;
+        if (stopping.load (std::memory_order_relaxed))
+        {
+            errno = EINTR; // an error, not the end of the file, as for EndsOnStop
+            return 0;
+        }
+        const auto got =
+            static_cast<juce::FileInputStream*> (data)->read (buffer, (int) std::min<size_t> (size * count, 1 << 20));
+        return (size_t) std::max (0, got) / size;
+    };
+    callbacks.seek_func = [] (void* data, ogg_int64_t offset, int whence) -> int {
+        auto& in = *static_cast<juce::FileInputStream*> (data);
+        const auto base = whence == SEEK_CUR ? in.getPosition() : whence == SEEK_END ? in.getTotalLength() : 0;
+        return in.setPosition (base + offset) ? 0 : -1;
+    };
+    callbacks.tell_func = [] (void* data) -> long {
+        return (long) static_cast<juce::FileInputStream*> (data)->getPosition();
+    };
     OggVorbis_File vorbis;
-    if (ov_fopen (file.getFullPathName().toRawUTF8(), &vorbis) != 0)
+    if (ov_open_callbacks (&stream, &vorbis, nullptr, 0, callbacks) != 0)
         return check;
     for (;;)
     {
@@ -308,26 +595,60 @@ DecoderCheck checkOggVorbis (const juce::File& file)
 DecoderCheck checkFlac (const juce::File& file)
 {
     DecoderCheck check;
+    // Read through a stream that ends on a stop: the decoder searches a damaged file to its end
+    // for a frame, and calls no one while it does.
+    juce::FileInputStream stream (file);
     auto* decoder = FLAC__stream_decoder_new();
-    if (decoder == nullptr)
+    if (decoder == nullptr || ! stream.openedOk())
+    {
+        if (decoder != nullptr)
+            FLAC__stream_decoder_delete (decoder);
+        check.failed();
         return check;
-
+    }
+    struct Source
+    {
+        juce::FileInputStream& stream;
+        DecoderCheck& check;
+    } source { stream, check };
+    const auto onRead = [] (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data) {
+        if (stopping.load (std::memory_order_relaxed))
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        const auto got = static_cast<Source*> (data)->stream.read (buffer, (int) std::min<size_t> (*bytes, 1 << 20));
+        *bytes = (size_t) std::max (0, got);
+        return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    };
+    const auto onSeek = [] (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data) {
+        return static_cast<Source*> (data)->stream.setPosition ((juce::int64) offset)
+                   ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                   : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    };
+    const auto onTell = [] (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data) {
+        *offset = (FLAC__uint64) static_cast<Source*> (data)->stream.getPosition();
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    };
+    const auto onLength = [] (const FLAC__StreamDecoder*, FLAC__uint64* length, void* data) {
+        *length = (FLAC__uint64) static_cast<Source*> (data)->stream.getTotalLength();
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+    };
+    const auto onEnd = [] (const FLAC__StreamDecoder*, void* data) -> FLAC__bool {
+        return static_cast<Source*> (data)->stream.isExhausted() ? 1 : 0;
+    };
     const auto onFrame = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const*,
                              void* data) {
-        static_cast<DecoderCheck*> (data)->decoded (frame->header.blocksize);
+        static_cast<Source*> (data)->check.decoded (frame->header.blocksize);
         return stopping.load (std::memory_order_relaxed) ? FLAC__STREAM_DECODER_WRITE_STATUS_ABORT
                                                          : FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     };
     const auto onError = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data) {
-        static_cast<DecoderCheck*> (data)->failed();
+        static_cast<Source*> (data)->check.failed();
     };
-
     // A damaged frame fails its own CRC; the MD5 of the whole catches what that misses, and a
     // damaged header.
     FLAC__stream_decoder_set_md5_checking (decoder, true);
     // A damaged header block stops the decoder without a call to onError.
-    if (FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), onFrame, nullptr, onError,
-                                        &check) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
+    if (FLAC__stream_decoder_init_stream (decoder, onRead, onSeek, onTell, onLength, onEnd, onFrame, nullptr, onError,
+                                          &source) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
         FLAC__stream_decoder_process_until_end_of_stream (decoder) == 0)
         check.failed();
     check.checksumFails = FLAC__stream_decoder_finish (decoder) == 0;
@@ -449,7 +770,9 @@ class PendingFile
 public:
     PendingFile (const juce::File& targetFile, const juce::MemoryBlock& data)
         : target (writableTarget (targetFile)),
-          temporary (target, temporaryBeside (target))
+          temporaryName (temporaryBeside (target)),
+          listed (temporaryName),
+          temporary (target, temporaryName)
     {
         {
             juce::FileOutputStream stream (temporary.getFile());
@@ -468,7 +791,8 @@ public:
     void commit() { commitTemporary (temporary, target); }
 
 private:
-    juce::File target;
+    juce::File target, temporaryName;
+    ListedTemporary listed; // until the file is gone: members go in reverse
     juce::TemporaryFile temporary;
 };
 
@@ -492,35 +816,67 @@ juce::MemoryBlock encodePng (const juce::File& target, const juce::Image& image)
 FileSource::FileSource (const juce::File& fileToRead)
     : file (fileToRead)
 {
-    if (file.isDirectory())
-        cannotRead (file, "is a directory");
-    if (! file.existsAsFile())
-        cannotRead (file, "no such file");
     if (const auto why = whyNotAFile (file); why.isNotEmpty())
         cannotRead (file, why);
+    if (! file.existsAsFile())
+        cannotRead (file, "no such file");
 
-    auto stream = file.createInputStream();
+    std::unique_ptr<juce::InputStream> stream = file.createInputStream();
     if (stream == nullptr)
         cannotRead (file, file.hasReadAccess() ? "the file cannot be opened" : "permission denied");
     const auto wav = readWavHeader (file);
+    if (stopping.load (std::memory_order_relaxed))
+        throw stopped(); // its walk through the chunks broke off
     if (wav.fault.isNotEmpty())
         cannotRead (file, wav.fault);
+    const auto aiff = readAiffHeader (file);
+    if (stopping.load (std::memory_order_relaxed))
+        throw stopped();
+    if (aiff.fault.isNotEmpty())
+        cannotRead (file, aiff.fault);
+
+    // Told from the header itself: the framework's readers would take a field wider than 16 bits,
+    // or refuse the file as no audio at all.
+    const auto badLayout = [this] (int channels, double rate) {
+        if (channels < 1 || channels > 2)
+            cannotRead (file, juce::String (channels) + " channels; the effect takes mono or stereo");
+        if (! (rate >= lowestSampleRate && rate <= highestSampleRate))
+            cannotRead (file, "unsupported sample rate of " + juce::String (rate) + " Hz; the effect takes " +
+                                  juce::String (lowestSampleRate) + " to " + juce::String (highestSampleRate) + " Hz");
+    };
+    if (wav.isWav && wav.channels != 0)
+        badLayout (wav.channels, lowestSampleRate);
+    if (aiff.hasFormat)
+        badLayout (aiff.channels, aiff.sampleRate);
 
     // By what the file holds, whatever its name says.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    reader.reset (formats.createReaderFor (std::move (stream)));
+    const auto format = formatAnnounced (*stream);
+    if (format == nullptr)
+        cannotRead (file, whyUnreadable (wav));
+    if (! wav.sizesToMend.empty())
+        stream = std::make_unique<MendedStream> (std::move (stream), wav.sizesToMend);
+    reader.reset (format->createReaderFor (new EndsOnStop (std::move (stream)), true));
+    if (stopping.load (std::memory_order_relaxed))
+        throw stopped();
     if (reader == nullptr)
         cannotRead (file, whyUnreadable (wav));
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        cannotRead (file, juce::String (reader->numChannels) + " channels; the effect takes mono or stereo");
-    if (! (reader->sampleRate >= lowestSampleRate && reader->sampleRate <= highestSampleRate))
-        cannotRead (file, "unsupported sample rate of " + juce::String (reader->sampleRate) + " Hz; the effect takes " +
-                              juce::String (lowestSampleRate) + " to " + juce::String (highestSampleRate) + " Hz");
+    badLayout ((int) reader->numChannels, reader->sampleRate);
     if (reader->lengthInSamples < 0)
         cannotRead (file, "the header gives a negative length");
 
-    available = std::min (reader->lengthInSamples, framesPresent (formats, *reader, file).value_or (INT64_MAX));
+    if (wav.sizesToMend.empty())
+    {
+        available = std::min (reader->lengthInSamples, framesPresent (formats, *reader, file).value_or (INT64_MAX));
+        streamed = wav.riffEndsEarly;
+    }
+    else
+    {
+        // The framework's mapped reader would read the header unmended.
+        available = std::min (reader->lengthInSamples, wav.framesInFile);
+        streamed = true;
+    }
 
     std::optional<DecoderCheck> check;
 #if ORVALIS_HAS_LIBFLAC
@@ -532,7 +888,7 @@ FileSource::FileSource (const juce::File& fileToRead)
         check = checkOggVorbis (file);
 #endif
     if (stopping.load (std::memory_order_relaxed))
-        throw Failure { "interrupted; nothing was written", interrupted };
+        throw stopped();
     if (check.has_value())
     {
         if (check->damaged)
@@ -550,6 +906,10 @@ FileSource::FileSource (const juce::File& fileToRead)
                               ", which this reader does not go beyond");
     if (available == 0 && (brokenOff || framesMissing() > 0))
         cannotRead (file, "no audio in the file: it is cut short or damaged before its first frame");
+    // Never an empty render of a file that holds audio.
+    if (available == 0 && wav.dataBytes > 0)
+        cannotRead (file, "a damaged WAV header: it gives no whole frame for the " + juce::String (wav.dataBytes) +
+                              " bytes of audio it holds");
 }
 
 juce::String FileSource::truncationWarning() const
@@ -559,6 +919,9 @@ juce::String FileSource::truncationWarning() const
                juce::String (reader->lengthInSamples) + " frames but it holds " + juce::String (available) +
                "; rendered those, " + juce::String ((double) framesMissing() / reader->sampleRate, 3) +
                " s are missing";
+    if (streamed)
+        return "warning: " + file.getFileName() + " has a header written before its sizes were known; read it to the " +
+               "end of the file, " + juce::String ((double) available / reader->sampleRate, 3) + " s";
     if (brokenOff)
         return "warning: " + file.getFileName() + " ends early: its stream breaks off, cut short or damaged, after " +
                juce::String ((double) available / reader->sampleRate, 3) + " s; rendered those";
@@ -613,6 +976,7 @@ FileSink::FileSink (const juce::File& targetFile, double sampleRate, int numChan
     const auto format = formatFor (target);
 
     temporary = std::make_unique<juce::TemporaryFile> (target, temporaryBeside (target));
+    listed = std::make_unique<ListedTemporary> (temporary->getFile());
     file = std::make_unique<juce::FileOutputStream> (temporary->getFile());
     if (file->failedToOpen())
         fail ("the folder is not writable");
@@ -747,8 +1111,10 @@ juce::File writableTarget (const juce::File& target)
     const auto path = pathOf (resolved);
     if (fs::is_symlink (path, error))
         cannotWrite (target, "the link leads round in a circle");
-    if (resolved.isDirectory())
-        cannotWrite (target, "is a directory");
+    // Moving a finished file into place would put a plain file where a pipe or a device was.
+    // Asked first: the framework takes a socket for a folder.
+    if (const auto why = whyNotAFile (resolved); why.isNotEmpty())
+        cannotWrite (target, why);
     if (! resolved.getParentDirectory().isDirectory())
         cannotWrite (target, "no such folder");
     // By its permissions, not only by access(), which lets root write anything.
@@ -791,7 +1157,29 @@ void writePng (const juce::File& target, const juce::Image& image)
     PendingFile (target, encodePng (target, image)).commit();
 }
 
-void requestStop() noexcept { stopping = true; }
+void requestStop (int why) noexcept
+{
+    if (! stopping.exchange (true))
+        stopReason = why;
+}
+
+Failure stopped (const juce::String& whatBecameOfIt)
+{
+    const auto why = stopReason.load();
+    return { ((why == interrupted ? "interrupted; " : "standard output is closed; ") + whatBecameOfIt).toStdString(),
+             why, true };
+}
+
+void removeTemporariesNow() noexcept
+{
+    for (auto& slot : temporaryNames)
+        if (auto* name = slot.load(); name != nullptr)
+#if JUCE_WINDOWS
+            _unlink (name);
+#else
+            unlink (name);
+#endif
+}
 
 bool stopRequested() noexcept { return stopping.load (std::memory_order_relaxed); }
 
@@ -855,7 +1243,7 @@ void render (AudioSource& source, const Settings& settings, const std::vector<Au
             source.read (block, fromInput);
 
         if (stopping.load (std::memory_order_relaxed))
-            throw Failure { "interrupted; nothing was written", interrupted };
+            throw stopped();
 
         if (playHead.has_value())
             playHead->moveTo (start);

@@ -59,6 +59,7 @@ private:
     juce::int64 available = 0, position = 0;
     bool brokenOff = false; // its codec stream stops short, where no header says how long it is
     bool checksumFails = false;
+    bool streamed = false;        // its header's sizes were mended from the file's length
     juce::int64 framesUnread = 0; // decoded past the length its header gives, which the reader stops at
 };
 
@@ -118,6 +119,7 @@ private:
     juce::int64 endToReach = 0;
     juce::int64 clipped = 0;
     float peak = 0.0f;
+    std::unique_ptr<class ListedTemporary> listed; // outlives the temporary file it lists
     std::unique_ptr<juce::TemporaryFile> temporary;
     std::unique_ptr<juce::FileOutputStream> file;
     std::unique_ptr<juce::AudioFormatWriter> writer;
@@ -153,12 +155,23 @@ void writePng (const juce::File& target, const juce::Image& image);
 void checkLayout (const AudioSource& source, const Settings& settings, const juce::String& sourceName);
 
 /** Makes every render under way stop at its next block, leaving nothing behind; safe to call
-    from a signal handler.
+    from a signal handler. `why` is interrupted for a signal, unwritable for a closed standard
+    output, whose results can no longer reach their reader.
 */
-void requestStop() noexcept;
+void requestStop (int why = interrupted) noexcept;
 
 /** True once requestStop() was called. */
 [[nodiscard]] bool stopRequested() noexcept;
+
+/** What a render stopped by requestStop() throws: its exit code, and its message, which starts
+    with the reason ("interrupted" or "standard output is closed").
+*/
+[[nodiscard]] Failure stopped (const juce::String& whatBecameOfIt = "nothing was written");
+
+/** Deletes every temporary file a render has under way, for a signal that ends the process
+    before the render can; safe to call from a signal handler.
+*/
+void removeTemporariesNow() noexcept;
 
 /** Frames processed so far. */
 using Progress = std::function<void (juce::int64 framesDone)>;
