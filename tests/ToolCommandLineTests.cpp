@@ -417,7 +417,8 @@ TEST_F (Renderer, AStreamedOrOddHeaderIsReadToItsEndOrRefusedInItsOwnWords)
         juce::MemoryBlock data;
         file.loadFileAsData (data);
         auto* bytesOf = static_cast<unsigned char*> (data.getData());
-        const auto* commAt = std::search (bytesOf, bytesOf + data.getSize(), "COMM", "COMM" + 4);
+        const std::string commName = "COMM";
+        const auto* commAt = std::search (bytesOf, bytesOf + data.getSize(), commName.begin(), commName.end());
         EXPECT_LT (commAt + 26, bytesOf + data.getSize());
         const auto comm = commAt - bytesOf;
         auto* extended = bytesOf + comm + 8 + 8;

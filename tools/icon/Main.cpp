@@ -11,7 +11,7 @@ namespace
 {
 volatile std::sig_atomic_t stopAsked = 0;
 
-extern "C" void askToStop (int) { stopAsked = 1; }
+void askToStop (int) { stopAsked = 1; }
 
 int stopped()
 {

@@ -28,7 +28,7 @@ void complain (const juce::String& line)
 
 volatile std::sig_atomic_t stopAsked = 0;
 
-extern "C" void askToStop (int) { stopAsked = 1; }
+void askToStop (int) { stopAsked = 1; }
 
 /** Stops the run on this signal, unless it was to be ignored, as nohup asks of a hang-up. */
 void stopOn (int signal)
