@@ -141,7 +141,9 @@ TEST_F (Renderer, EveryToolAnswersHelpAndVersionAndRefusesAnUnknownOptionFirst)
         const auto result = runTool (c.tool, c.arguments, folder);
         EXPECT_EQ (result.exitCode, c.exitCode);
         const auto& said = c.exitCode == 0 ? result.out : result.err;
-        EXPECT_TRUE (said.startsWith (c.startsWith)) << "stdout: " << result.out << "\nstderr: " << result.err;
+        // What the tool said, not a debug build's banner.
+        EXPECT_TRUE (toolLines (said).joinIntoString ("\n").startsWith (c.startsWith))
+            << "stdout: " << result.out << "\nstderr: " << result.err;
         if (c.exitCode != 0)
         {
             EXPECT_EQ (toolLines (result.err).size(), 1) << result.err;
@@ -609,7 +611,8 @@ juce::File largeFile (const juce::File& file, const juce::MemoryBlock& header, i
     {
         file.deleteFile();
         juce::FileOutputStream out (file);
-        out.write (header.getData(), header.getSize());
+        if (header.getSize() > 0)
+            out.write (header.getData(), header.getSize());
     }
     std::filesystem::resize_file (file.getFullPathName().toStdString(), (std::uintmax_t) gigabytes << 30);
     return file;
@@ -731,7 +734,9 @@ TEST_F (Renderer, ASignalEndsThePresetsToolBetweenFilesWithNothingHalfWritten)
         close (watch);
         EXPECT_TRUE (seen) << "it wrote nothing";
         EXPECT_EQ (exitStatusOf (child), 130);
-        EXPECT_TRUE (juce::File (path ("err.txt")).loadFileAsString().startsWith ("orvalis-presets: interrupted; "));
+        EXPECT_TRUE (toolLines (juce::File (path ("err.txt")).loadFileAsString())
+                         .joinIntoString ("\n")
+                         .startsWith ("orvalis-presets: interrupted; "));
         // Whole presets only, and no temporary file.
         for (const auto& entry : juce::RangedDirectoryIterator (made, false, "*", juce::File::findFilesAndDirectories))
         {

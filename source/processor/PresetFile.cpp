@@ -35,9 +35,14 @@ public:
         return holds (offset, length) && std::memcmp (data + offset, text, (size_t) length) == 0;
     }
 
+    /** Each byte a character of its own: ASCII in a file of ours, anything at all in another's. */
     [[nodiscard]] juce::String text (juce::int64 offset, int length) const
     {
-        return juce::String (juce::CharPointer_ASCII (data + offset), (size_t) length);
+        juce::String text;
+        text.preallocateBytes ((size_t) length * 2);
+        for (int i = 0; i < length; ++i)
+            text += juce::String::charToString ((juce::juce_wchar) (unsigned char) data[offset + i]);
+        return text;
     }
 
     template <typename Integer>

@@ -98,6 +98,8 @@ int main (int argc, char** argv)
         stopOn (signal);
 #endif
 
+    // The processor's parameters post their changes through the message loop.
+    const juce::ScopedJuceInitialiser_GUI juce;
     for (int i = 0; i < VornelProcessor::numPrograms; ++i)
     {
         if (stopAsked != 0)
