@@ -8,6 +8,13 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+/** Deletes a folder a test fills, the user's own preset folder among them, when it goes. */
+struct RemovedAtTheEnd
+{
+    juce::File folder;
+    ~RemovedAtTheEnd() { folder.deleteRecursively(); }
+};
+
 struct RenderResult
 {
     int exitCode;

@@ -939,11 +939,7 @@ TEST_F (Renderer, FindsUserPresetsByNumberAndNameAfterTheFactoryPrograms)
     namespace presets = orvalis::presets;
     const auto userFolder = presets::userFolder();
     ASSERT_TRUE (userFolder.isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
-    struct Cleanup
-    {
-        juce::File folder;
-        ~Cleanup() { folder.deleteRecursively(); }
-    } cleanup { userFolder };
+    const RemovedAtTheEnd cleanup { userFolder };
 
     VornelProcessor processor;
     processor.setCurrentProgram (12);
@@ -1005,11 +1001,7 @@ TEST_F (Renderer, FindsUserPresetsInSubFoldersByUnicodeNamesAndRefusesOneNameFor
     namespace presets = orvalis::presets;
     const auto userFolder = presets::userFolder();
     ASSERT_TRUE (userFolder.isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
-    struct Cleanup
-    {
-        juce::File folder;
-        ~Cleanup() { folder.deleteRecursively(); }
-    } cleanup { userFolder };
+    const RemovedAtTheEnd cleanup { userFolder };
     const auto utf8 = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
     const auto save = [] (const juce::File& file, const juce::String& name, float mix) {
         VornelProcessor processor;

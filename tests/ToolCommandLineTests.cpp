@@ -300,11 +300,7 @@ TEST_F (Renderer, TextFromFilesIsPrintedWithItsControlCharactersEscaped)
     // A name that would print a line of its own, as a file name holds it.
     const auto userFolder = presets::userFolder();
     ASSERT_TRUE (userFolder.isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
-    struct Cleanup
-    {
-        juce::File folder;
-        ~Cleanup() { folder.deleteRecursively(); }
-    } cleanup { userFolder };
+    const RemovedAtTheEnd cleanup { userFolder };
     ASSERT_TRUE (userFolder.createDirectory());
     const juce::String evil ("Calm\n32  Evil\x1b[2J");
     const auto bytes = presets::write (state, evil);
