@@ -29,12 +29,18 @@ set(ORVALIS_PLUGIN_CODE Orvl)
 # The processor is linked with one build of the framework's plug-in API, chosen by whatever links
 # it: orvalis_framework_plugin_api, or orvalis_framework_hosting where plug-ins are loaded too.
 add_library(orvalis_processor STATIC
+    ${PROJECT_SOURCE_DIR}/source/processor/AudioPath.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/HistoryAndSlots.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/LiveParameters.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/ParameterTable.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PluginProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PresetFile.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/PresetNames.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/ProgramsAndState.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/ProcessorState.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/ProcessorSteps.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/Programs.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/SavedState.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/SafeFiles.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/SettingsHistory.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/UserPresets.cpp

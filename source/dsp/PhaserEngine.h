@@ -27,8 +27,6 @@ struct PhaserEngine
         reference
     };
 
-    static constexpr float sweepLowHz = Star::sweepLowHz;
-    static constexpr float sweepHighHz = Star::sweepHighHz;
 
     /** The sample rates the engine is made and checked for, in Hz. */
     static constexpr double lowestSampleRate = 8000.0, highestSampleRate = 384000.0;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "AudioPath.h"
+#include "HistoryAndSlots.h"
+#include "LiveParameters.h"
 #include "SettingsHistory.h"
 #include "dsp/EngineInput.h"
 #include "dsp/PhaserEngine.h"
@@ -11,16 +14,15 @@
 #include <optional>
 
 //==============================================================================
-/** The effect: owns the parameters, both phasors, the processor-level ramps and the
-    values published for the panel; the audio path is one block at a time, in place.
+/** The effect, as the host sees it: it holds the parameters, the engine and the values
+    published for the panel, and hands each job to the object that owns it: the live
+    parameters, the audio path, the history and slots, the current preset and the saved
+    state's form.
 */
 class VornelProcessor : public juce::AudioProcessor
 {
 public:
     static constexpr int numPrograms = 30;
-    static constexpr float sweepLowHz = PhaserEngine::sweepLowHz;
-    static constexpr float sweepHighHz = PhaserEngine::sweepHighHz;
-
     VornelProcessor();
     ~VornelProcessor() override;
 
@@ -139,45 +141,6 @@ public:
     Star& starB = engine.starB;
 
 private:
-    //==============================================================================
-    /** The live values of one phasor's parameters, looked up once so the audio thread
-        never searches by name.
-    */
-    struct PhasorParameters
-    {
-        std::atomic<float>* on;
-        std::atomic<float>* rate;
-        std::atomic<float>* sync;
-        std::atomic<float>* shape;
-        std::atomic<float>* depth;
-        std::atomic<float>* centre;
-        std::atomic<float>* fb;
-        std::atomic<float>* blend;
-        juce::RangedAudioParameter* rateParameter;
-    };
-
-    struct GlobalParameters
-    {
-        std::atomic<float>* routing;
-        std::atomic<float>* stages;
-        std::atomic<float>* aSweep;
-        std::atomic<float>* bSweep;
-        std::atomic<float>* syncRev;
-        std::atomic<float>* opto;
-        std::atomic<float>* colour;
-        std::atomic<float>* mix;
-        std::atomic<float>* output;
-        std::atomic<float>* bypass;
-        std::atomic<float>* power;
-        std::atomic<float>* inVol;
-        std::atomic<float>* outVol;
-    };
-
-    [[nodiscard]] PhasorParameters phasorParameters (char letter) const;
-    [[nodiscard]] const PhasorParameters& parametersOf (char letter) const noexcept;
-    [[nodiscard]] PhasorInput phasorInput (char letter) const noexcept;
-    [[nodiscard]] int stagesSetting() const noexcept;
-    [[nodiscard]] Transport readTransport() const;
     [[nodiscard]] EngineInput engineInput (bool isHostBypassed) const noexcept;
     void process (juce::AudioBuffer<float>& buffer, bool isHostBypassed);
     void publish (const BlockMeters& meters, bool aOn, bool bOn) noexcept;
@@ -208,29 +171,21 @@ private:
     /** Puts settings in place, as the panel would, without recording them. */
     void putSettings (const SettingsHistory::Settings& settings);
     /** Puts in place what an undo or a redo of the history gives, if anything. */
-    void putFromHistory (std::optional<SettingsHistory::Settings> (SettingsHistory::*step)());
+    void putFromHistory (std::optional<SettingsHistory::Settings> (HistoryAndSlots::*step)());
     /** Runs a change as one step of the history, named for the menu. */
     template <typename Change>
     void asOneStep (const juce::String& name, Change&& change);
 
     //==============================================================================
-    std::atomic<int> currentProgram { 0 }; // a host may save the state on a thread of its own
-    // A host may save or restore the state on a thread of its own while the panel steps.
-    juce::CriticalSection stepsLock;
-    int slot = 0;
-    juce::String preset;
-    juce::File presetSource;
-    std::optional<SettingsHistory::Settings> otherSlot; // the slot not in use, once there is one
-    SettingsHistory steps;
+    LiveParameters live { parameterState };
+    AudioPath audioPath { engine };
+    HistoryAndSlots history;
+    CurrentPreset preset;
     GestureRecorder gestures { *this };
-    bool applyingStep = false; // our own gestures while a step is put in place are not steps
+    std::atomic<int> currentProgram { 0 }; // a host may save the state on a thread of its own
+    bool applyingStep = false;             // our own gestures while a step is put in place are not steps
     std::atomic<bool> cleanColour { false };
     std::atomic<bool> hostBypassed { false }; // as the last block had it, for a settled restart
-    std::atomic<bool> usableRate { false };   // the last prepareToPlay's rate is one the engine takes
-
-    GlobalParameters global;
-    PhasorParameters phasorA;
-    PhasorParameters phasorB;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornelProcessor)
 };
