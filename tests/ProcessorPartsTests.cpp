@@ -1,0 +1,158 @@
+// The processor's parts, each alone: the parameter table as the engine reads it, the factory
+// programs' values, the saved state's form and the slots.
+
+#include "TestHelpers.h"
+
+#include "processor/HistoryAndSlots.h"
+#include "processor/LiveParameters.h"
+#include "processor/Programs.h"
+#include "processor/SavedState.h"
+#include "processor/UserPresets.h"
+
+using namespace testing_support;
+
+namespace
+{
+std::vector<float> fingerprint (const PhasorInput& p)
+{
+    return { (float) p.on, (float) p.sync, p.rateHz,   (float) p.division, (float) p.square,
+             p.depth,      p.centre,       p.feedback, p.blend };
+}
+
+/** Every field of the engine's input but the phasors', as numbers. */
+std::vector<float> fingerprint (const EngineInput& in)
+{
+    return { (float) choiceIndex (in.routing), (float) in.stages, (float) in.aSweep, (float) in.bSweep,
+             in.syncRev,                       in.opto,           in.colour,         in.mix,
+             in.outputGain,                    (float) in.dry,    in.inGain,         in.outGain,
+             (float) in.cleanColour };
+}
+} // namespace
+
+TEST (ParameterTable, EachParameterReachesTheEngineAndOnlyThroughItsOwnPhasor)
+{
+    for (int index = 0; index < (int) Parameters::count; ++index)
+    {
+        VornelProcessor processor;
+        const LiveParameters live (processor.parameterState);
+        const auto before = live.engineInput (false, false);
+
+        auto* moved = processor.getParameters()[index];
+        moved->setValueNotifyingHost (moved->getValue() < 0.5f ? 1.0f : 0.0f);
+        const auto after = live.engineInput (false, false);
+
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (moved)->getParameterID();
+        const bool globalChanged = fingerprint (before) != fingerprint (after);
+        const bool aChanged = fingerprint (before.a) != fingerprint (after.a);
+        const bool bChanged = fingerprint (before.b) != fingerprint (after.b);
+        EXPECT_EQ (globalChanged, ! id.containsChar ('_')) << id;
+        EXPECT_EQ (aChanged, id.startsWith ("a_")) << id;
+        EXPECT_EQ (bChanged, id.startsWith ("b_")) << id;
+    }
+}
+
+TEST (ParameterTable, TheEngineStartsFromTheDefaultsAndTheHostsBypass)
+{
+    VornelProcessor processor;
+    const LiveParameters live (processor.parameterState);
+    const auto input = live.engineInput (false, true);
+    EngineInput engineDefaults;
+    engineDefaults.cleanColour = true;
+    EXPECT_EQ (fingerprint (input), fingerprint (engineDefaults));
+
+    // The engine's own defaults are phasor A's, but for the division, which only a synced rate
+    // reads: the knob's place picks it. B's rate is its own.
+    PhasorInput phasorDefaults;
+    phasorDefaults.division = 2;
+    // The rate comes back from the skewed knob's normalised place, off by a rounding.
+    const auto a = fingerprint (input.a), expected = fingerprint (phasorDefaults);
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_NEAR (a[i], expected[i], 1.0e-6f) << "field " << i;
+    EXPECT_FLOAT_EQ (input.b.rateHz, 0.52f);
+
+    EXPECT_TRUE (live.engineInput (true, false).dry);
+    setPlain (processor, "power", 0.0f);
+    EXPECT_TRUE (live.engineInput (false, false).dry);
+    setPlain (processor, "power", 1.0f);
+    setPlain (processor, "bypass", 1.0f);
+    EXPECT_TRUE (live.engineInput (false, false).dry);
+}
+
+TEST (Programs, EveryValueAProgramSetsIsAParameterInItsRange)
+{
+    VornelProcessor processor;
+    EXPECT_TRUE (Programs::valuesOf (-1).empty());
+    EXPECT_TRUE (Programs::valuesOf (VornelProcessor::numPrograms).empty());
+    for (int index = 0; index < VornelProcessor::numPrograms; ++index)
+    {
+        for (const auto& value : Programs::valuesOf (index))
+        {
+            auto* p = processor.parameterState.getParameter (value.id);
+            ASSERT_NE (p, nullptr) << Programs::nameOf (index) << ": " << value.id;
+            const auto normalised = value.isNormalised ? value.value : p->convertTo0to1 (value.value);
+            EXPECT_TRUE (normalised >= 0.0f && normalised <= 1.0f) << value.id;
+            if (! value.isNormalised)
+            {
+                EXPECT_FLOAT_EQ (p->convertFrom0to1 (normalised), value.value) << value.id << " clamped";
+            }
+            EXPECT_TRUE (! value.isNormalised || value.id.endsWith ("_rate")) << value.id;
+        }
+    }
+}
+
+TEST (SavedState, WhatIsWrittenReadsBackAndOnlyOurBlocksAreRead)
+{
+    VornelProcessor processor;
+    const auto parameters = processor.getParameters();
+
+    SavedState::Extras extras;
+    extras.zoom = 1.25;
+    extras.presetName = "Leads/Glass";
+    extras.presetFile = orvalis::presets::userFolder().getChildFile ("Leads/Glass.vstpreset");
+    extras.activeSlot = 1;
+    extras.otherSlot = processor.currentSettings();
+    extras.otherSlot->values[5] = 0.25f;
+    extras.otherSlot->program = 3;
+
+    const auto sound = SavedState::soundTree (processor.parameterState.copyState(), 7, true);
+    const auto block = SavedState::write (sound, extras, parameters);
+    const auto read = SavedState::read (block.getData(), (int) block.getSize(), "Orvalis", parameters);
+    ASSERT_TRUE (read.has_value());
+    EXPECT_EQ (read->program, 7);
+    EXPECT_TRUE (read->cleanColour);
+    EXPECT_DOUBLE_EQ (read->extras.zoom, 1.25);
+    EXPECT_EQ (read->extras.presetName, extras.presetName);
+    EXPECT_EQ (read->extras.presetFile, extras.presetFile);
+    EXPECT_EQ (read->extras.activeSlot, 1);
+    const auto other = SavedState::otherSlotOf (*read, parameters);
+    ASSERT_TRUE (other.has_value());
+    EXPECT_EQ (other->slot, 0);
+    EXPECT_EQ (other->program, 3);
+    EXPECT_FLOAT_EQ (other->values[5], 0.25f);
+    EXPECT_EQ (read->parameters.getNumChildren(), (int) Parameters::count);
+
+    EXPECT_FALSE (SavedState::read (block.getData(), (int) block.getSize(), "Other", parameters).has_value());
+    EXPECT_FALSE (SavedState::read (block.getData(), 8, "Orvalis", parameters).has_value());
+    const char notOurs[] = "<?xml version=\"1.0\"?><Orvalis program=\"1\"/>";
+    EXPECT_FALSE (SavedState::read (notOurs, (int) sizeof notOurs, "Orvalis", parameters).has_value());
+}
+
+TEST (HistoryAndSlots, EnteringTheOtherSlotKeepsTheOneLeftAndEnteringTheSameKeepsAll)
+{
+    HistoryAndSlots slots;
+    SettingsHistory::Settings a, b;
+    a.program = 1;
+    b.program = 2;
+
+    slots.enterSlot (0, a);
+    EXPECT_EQ (slots.activeSlot(), 0);
+    EXPECT_FALSE (slots.otherSlot().has_value());
+
+    slots.enterSlot (1, a);
+    EXPECT_EQ (slots.activeSlot(), 1);
+    ASSERT_TRUE (slots.otherSlot().has_value());
+    EXPECT_EQ (slots.otherSlot()->program, 1);
+
+    slots.enterSlot (1, b);
+    EXPECT_EQ (slots.otherSlot()->program, 1);
+}
