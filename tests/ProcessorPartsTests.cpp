@@ -15,16 +15,25 @@ namespace
 {
 std::vector<float> fingerprint (const PhasorInput& p)
 {
-    return { (float) p.on, (float) p.sync, p.rateHz,   (float) p.division, (float) p.square,
-             p.depth,      p.centre,       p.feedback, p.blend };
+    return { (float) p.on, (float) p.sync, p.rateHz, (float) p.division, (float) p.square, p.depth,
+             p.centre,     p.feedback,     p.blend };
 }
 
 /** Every field of the engine's input but the phasors', as numbers. */
 std::vector<float> fingerprint (const EngineInput& in)
 {
-    return { (float) choiceIndex (in.routing), (float) in.stages, (float) in.aSweep, (float) in.bSweep,
-             in.syncRev,                       in.opto,           in.colour,         in.mix,
-             in.outputGain,                    (float) in.dry,    in.inGain,         in.outGain,
+    return { (float) choiceIndex (in.routing),
+             (float) in.numStages,
+             (float) in.aSweep,
+             (float) in.bSweep,
+             in.syncRev,
+             in.opto,
+             in.colour,
+             in.mix,
+             in.outputGain,
+             (float) in.dry,
+             in.inGain,
+             in.outGain,
              (float) in.cleanColour };
 }
 } // namespace

@@ -21,7 +21,7 @@ struct PhasorInput
 struct EngineInput
 {
     Routing routing = Routing::series;
-    int stages = 6;
+    int numStages = 6; // 6 or 12 all-pass stages in every voice
     int aSweep = 0;
     int bSweep = 1;
     float syncRev = 0.0f;

@@ -29,7 +29,7 @@ void PhaserEngine::settle (const EngineInput& input) noexcept
     }
 }
 
-void PhaserEngine::applySettings (Star& star, const PhasorInput& phasor, int stages, float opto, double bpm) noexcept
+void PhaserEngine::applySettings (Star& star, const PhasorInput& phasor, int numStages, float opto, double bpm) noexcept
 {
     const float rate =
         phasor.sync ? (float) ((bpm / 60.0) / TempoDivision::beats[(size_t) phasor.division]) : phasor.rateHz;
@@ -46,7 +46,7 @@ void PhaserEngine::applySettings (Star& star, const PhasorInput& phasor, int sta
     const float blend = juce::jlimit (0.0f, 1.0f, phasor.blend);
     for (auto& core : star.cores)
     {
-        core.numStages = stages;
+        core.numStages = numStages;
         core.mix = blend;
     }
 
@@ -87,8 +87,8 @@ std::array<float, 4> PhaserEngine::advanceSweeps (int aSweep, int bSweep, float 
 BlockMeters PhaserEngine::process (const EngineInput& input, const Transport& transport, float* left, float* right,
                                    int numSamples) noexcept
 {
-    applySettings (starA, input.a, input.stages, input.opto, transport.bpm);
-    applySettings (starB, input.b, input.stages, input.opto, transport.bpm);
+    applySettings (starA, input.a, input.numStages, input.opto, transport.bpm);
+    applySettings (starB, input.b, input.numStages, input.opto, transport.bpm);
     alignPhase (starA, input.a, transport.isPlaying, transport.ppq);
     alignPhase (starB, input.b, transport.isPlaying, transport.ppq);
     inputStage.setTargets (input.colour, input.inGain, input.cleanColour);
@@ -129,7 +129,7 @@ BlockMeters PhaserEngine::run (const EngineInput& input, float* left, float* rig
                                     { a.feedback, b.feedback },
                                     wet[0],
                                     wet[1] };
-        voices::run (input.routing, input.stages, voices, chunk, count, input.a.on, input.b.on);
+        voices::run (input.routing, input.numStages, voices, chunk, count, input.a.on, input.b.on);
 
         outputStage.process (input.routing, in, wet[0], wet[1], left + start, chunkRight, count, meters);
         meters.positionA = a.voiceFollowed[0][count - 1];

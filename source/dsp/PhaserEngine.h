@@ -27,7 +27,6 @@ struct PhaserEngine
         reference
     };
 
-
     /** The sample rates the engine is made and checked for, in Hz. */
     static constexpr double lowestSampleRate = 8000.0, highestSampleRate = 384000.0;
     [[nodiscard]] static constexpr bool isUsableSampleRate (double rate) noexcept
@@ -68,7 +67,7 @@ struct PhaserEngine
     BlockMeters process (const EngineInput& input, const Transport& transport, float* left, float* right,
                          int numSamples) noexcept;
 
-    static void applySettings (Star& star, const PhasorInput& phasor, int stages, float opto, double bpm) noexcept;
+    static void applySettings (Star& star, const PhasorInput& phasor, int numStages, float opto, double bpm) noexcept;
     static void alignPhase (Star& star, const PhasorInput& phasor, bool isPlaying, double ppq) noexcept;
 
     /** Both phasors one sample on: the four voices' positions (A1, A2, B1, B2), and their

@@ -195,9 +195,9 @@ void run (Routing routing, Voices& voices, const Chunk& chunk, int length, bool 
 
 /** One chunk through the voices, as the routing and the stage count have it. */
 template <typename Voices>
-void run (Routing routing, int stages, Voices& voices, const Chunk& chunk, int length, bool aOn, bool bOn) noexcept
+void run (Routing routing, int numStages, Voices& voices, const Chunk& chunk, int length, bool aOn, bool bOn) noexcept
 {
-    if (stages == 12)
+    if (numStages == 12)
         run<Voices, 12> (routing, voices, chunk, length, aOn, bOn);
     else
         run<Voices, 6> (routing, voices, chunk, length, aOn, bOn);

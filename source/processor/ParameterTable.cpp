@@ -22,10 +22,8 @@ std::unique_ptr<juce::RangedAudioParameter> make (const Parameter& p)
     {
         case Kind::choice:
             return std::make_unique<juce::AudioParameterChoice> (id, p.name, p.choices, (int) p.defaultValue);
-        case Kind::toggle:
-            return std::make_unique<juce::AudioParameterBool> (id, p.name, p.defaultValue > 0.5f);
-        case Kind::continuous:
-            break;
+        case Kind::toggle: return std::make_unique<juce::AudioParameterBool> (id, p.name, p.defaultValue > 0.5f);
+        case Kind::continuous: break;
     }
     auto attributes = juce::AudioParameterFloatAttributes().withLabel (p.unit);
     if (p.text == Text::percent)
@@ -54,8 +52,8 @@ Parameter at (std::size_t index)
     if (index < globals.size())
     {
         const auto& g = globals[index];
-        return { g.id,        g.name,         g.kind, choicesOf (g.choices), rangeOf (g.range),
-                 g.defaultValue, g.unit, g.text, g.version };
+        return { g.id,   g.name, g.kind,   choicesOf (g.choices), rangeOf (g.range), g.defaultValue,
+                 g.unit, g.text, g.version };
     }
     const auto inPhasors = index - globals.size();
     const auto phasor = inPhasors / perPhasor.size();

@@ -89,7 +89,7 @@ using T = Text;
 inline constexpr std::array<Global, 13> globals { {
     // ID          name              kind           choices                           range                        default  unit  text           version
     { "routing",   "Routing",        K::choice,     "Series|Parallel|Stereo|Dual In", noRange,                     0.0f,    "",   T::choiceName, 1, [] (EngineInput& in, float v) noexcept { in.routing = routingFromChoice (v); } },
-    { "stages",    "Stages",         K::choice,     "6 Stage|12 Stage",               noRange,                     0.0f,    "",   T::choiceName, 1, [] (EngineInput& in, float v) noexcept { in.stages = v > 0.5f ? 12 : 6; } },
+    { "stages",    "Stages",         K::choice,     "6 Stage|12 Stage",               noRange,                     0.0f,    "",   T::choiceName, 1, [] (EngineInput& in, float v) noexcept { in.numStages = v > 0.5f ? 12 : 6; } },
     { "aSweep",    "Phasor A Sweep", K::choice,     "Gen 1|Pedal",                    noRange,                     0.0f,    "",   T::choiceName, 1, [] (EngineInput& in, float v) noexcept { in.aSweep = (int) v; } },
     { "bSweep",    "Phasor B Sweep", K::choice,     "Gen 1|Gen 2|Pedal",              noRange,                     1.0f,    "",   T::choiceName, 1, [] (EngineInput& in, float v) noexcept { in.bSweep = (int) v; } },
     { "syncRev",   "Sweep Sync",     K::choice,     "Normal|Reverse",                 noRange,                     0.0f,    "",   T::choiceName, 1, [] (EngineInput& in, float v) noexcept { in.syncRev = v; } },

@@ -55,7 +55,7 @@ void VornelProcessor::setCleanColour (bool on)
 void VornelProcessor::updateStarSettings (Star& star, char letter, double bpm)
 {
     const auto input = engineInput (false);
-    PhaserEngine::applySettings (star, live.phasorInput (letter), input.stages, input.opto, bpm);
+    PhaserEngine::applySettings (star, live.phasorInput (letter), input.numStages, input.opto, bpm);
 }
 
 int VornelProcessor::divisionIndex (char letter) const { return live.phasorInput (letter).division; }

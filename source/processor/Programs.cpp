@@ -8,7 +8,10 @@ namespace Programs
 {
 bool isProgram (int index) noexcept { return (unsigned int) index < (unsigned int) orvalis::kNumPrograms; }
 
-juce::String nameOf (int index) { return isProgram (index) ? juce::String (orvalis::kPrograms[index].name) : juce::String(); }
+juce::String nameOf (int index)
+{
+    return isProgram (index) ? juce::String (orvalis::kPrograms[index].name) : juce::String();
+}
 
 std::vector<Value> valuesOf (int index)
 {
