@@ -65,7 +65,9 @@ void VornelEditor::timerCallback()
         }
     }
 
-    // Taken, not read: each block's peak is shown once and a tick without audio shows silence.
+    // Each block replaces the peaks the last one left, so a tick shows the latest block's. Taken,
+    // read and cleared in one step: a tick with no block since the last (the host stopped
+    // processing) shows silence, not the old level held, and no block's peak is cleared unread.
     const auto inPeak = processorRef.inputPeak.exchange (0.0f);
     const auto outPeakL = processorRef.outputPeakL.exchange (0.0f);
     const auto outPeakR = processorRef.outputPeakR.exchange (0.0f);
