@@ -79,6 +79,7 @@ add_library(orvalis_editor STATIC
     ${PROJECT_SOURCE_DIR}/source/editor/PanelLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PanelMenu.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PanelSwitches.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/ParamControl.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PluginEditor.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PresetDialog.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/StandaloneSettings.cpp
