@@ -79,8 +79,13 @@ add_library(orvalis_editor STATIC
     ${PROJECT_SOURCE_DIR}/source/editor/DeckLookAndFeel.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/Indicators.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PanelArtwork.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/PanelBindings.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PanelControls.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/PanelFocus.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/PanelLayout.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/PanelMenu.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PanelSwitches.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/ParamControl.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PluginEditor.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/PresetDialog.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/StandaloneSettings.cpp

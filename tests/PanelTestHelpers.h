@@ -35,6 +35,8 @@ inline bool repaintsNeverArrive()
 
 inline juce::Point<float> dir (float angle) { return { std::sin (angle), -std::cos (angle) }; }
 
+inline float brightness (juce::Colour c) { return c.getBrightness(); }
+
 inline bool sameImages (const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())

@@ -17,6 +17,11 @@
 /** The hardware panel: every control placed and bound, the printed artwork baked for the
     pixels it is shown at, and a 33 ms timer that feeds the lamps, the meter and the program
     box. The panel is laid out at 1100 × 784 and zoomed as one picture.
+
+    Its functions live by job: PanelBindings.cpp (the controls and their parameters),
+    PanelLayout.cpp (places, drawing, zoom), PanelMenu.cpp (the menu and the presets),
+    PanelFocus.cpp (keys and focus), PanelArtwork.cpp (the printed artwork) and PluginEditor.cpp
+    (its coming and going, and the timer).
 */
 class VornelEditor : public juce::AudioProcessorEditor, public juce::Timer, private juce::FocusChangeListener
 {
@@ -165,7 +170,11 @@ public:
     [[nodiscard]] juce::String entryName (int id) const;
 
 private:
+    /** Creates every control and binds it to what it drives, each parameter by its ID. */
+    void bindControls();
     void describeControls();
+    /** Power on and not bypassed: the lamps follow the sweeps. */
+    [[nodiscard]] bool lampsLit() const;
     void globalFocusChanged (juce::Component* focused) override;
     void showFocus();
 
@@ -184,8 +193,12 @@ private:
         VornelEditor& editor;
     } keyWatcher { *this };
 
+    /** The zoom a state or the user chose, the limits of a resize, and the first bake. */
+    void setInitialSize();
     /** Stores a zoom the user has settled on, for this instance's state and new instances. */
     void rememberZoom();
+    /** Each tick: a bake once a resize settles, a dragged size kept, a restored state's zoom taken. */
+    void followZoom();
 
     [[nodiscard]] bool resizing() const;
 
