@@ -5,7 +5,7 @@
 
 #include "dsp/Routing.h"
 #include "dsp/TempoDivision.h"
-#include "processor/ParameterIDs.h"
+#include "processor/ParameterTable.h"
 
 namespace
 {
@@ -13,7 +13,6 @@ namespace
 constexpr float knobHalfTravel = 2.45f;
 constexpr double knobDragPixels = 240.0;
 
-namespace ID = ParameterIDs;
 
 constexpr float routingPosition (Routing routing) { return (float) choiceIndex (routing); }
 } // namespace
@@ -21,12 +20,12 @@ constexpr float routingPosition (Routing routing) { return (float) choiceIndex (
 //==============================================================================
 void VornelEditor::bindControls()
 {
-    setupKnob (rateKnobA, VornelProcessor::phasorParameterID ('a', ID::Phasor::rate), "RATE");
-    setupKnob (rateKnobB, VornelProcessor::phasorParameterID ('b', ID::Phasor::rate), "RATE");
-    setupKnob (depthKnobA, VornelProcessor::phasorParameterID ('a', ID::Phasor::depth), "DEPTH");
-    setupKnob (feedbackKnobA, VornelProcessor::phasorParameterID ('a', ID::Phasor::feedback), "FEEDBACK");
-    setupKnob (depthKnobB, VornelProcessor::phasorParameterID ('b', ID::Phasor::depth), "DEPTH");
-    setupKnob (feedbackKnobB, VornelProcessor::phasorParameterID ('b', ID::Phasor::feedback), "FEEDBACK");
+    setupKnob (rateKnobA, "a_rate", "RATE");
+    setupKnob (rateKnobB, "b_rate", "RATE");
+    setupKnob (depthKnobA, "a_depth", "DEPTH");
+    setupKnob (feedbackKnobA, "a_fb", "FEEDBACK");
+    setupKnob (depthKnobB, "b_depth", "DEPTH");
+    setupKnob (feedbackKnobB, "b_fb", "FEEDBACK");
 
     // Replaces the attachment's text so the bubble names the division that plays.
     rateKnobA.slider.textFromValueFunction = rateText ('a', rateKnobA);
@@ -34,7 +33,7 @@ void VornelEditor::bindControls()
     // Synced, the keys step through the divisions the knob's travel is cut into.
     for (const auto& [letter, knob] : { std::pair { 'a', &rateKnobA }, std::pair { 'b', &rateKnobB } })
     {
-        knob->slider.stepsOfTravel = [this, syncID = VornelProcessor::phasorParameterID (letter, ID::Phasor::sync)] {
+        knob->slider.stepsOfTravel = [this, syncID = Parameters::phasorID (letter, "sync")] {
             return rawValue (syncID) > 0.5f ? TempoDivision::count - 1 : 0;
         };
         // A screen reader may type a value in: synced, a note length; else hertz.
@@ -48,20 +47,20 @@ void VornelEditor::bindControls()
     }
 
     syncSwitchA = std::make_unique<SlideSwitch> (
-        parameterFor (VornelProcessor::phasorParameterID ('a', ID::Phasor::sync)), 2, Deck::capBlue);
+        parameterFor ("a_sync"), 2, Deck::capBlue);
     shapeSwitchA = std::make_unique<SlideSwitch> (
-        parameterFor (VornelProcessor::phasorParameterID ('a', ID::Phasor::shape)), 2, Deck::capGrey);
+        parameterFor ("a_shape"), 2, Deck::capGrey);
     shapeSwitchB = std::make_unique<SlideSwitch> (
-        parameterFor (VornelProcessor::phasorParameterID ('b', ID::Phasor::shape)), 2, Deck::capGrey);
-    sweepSwitchA = std::make_unique<SlideSwitch> (parameterFor (ID::aSweep), 2, Deck::capBlue);
-    syncRevSwitch = std::make_unique<SlideSwitch> (parameterFor (ID::syncRev), 2, Deck::capRed);
+        parameterFor ("b_shape"), 2, Deck::capGrey);
+    sweepSwitchA = std::make_unique<SlideSwitch> (parameterFor ("aSweep"), 2, Deck::capBlue);
+    syncRevSwitch = std::make_unique<SlideSwitch> (parameterFor ("syncRev"), 2, Deck::capRed);
     // The panel offers Stereo, Series and Dual In; Parallel has no position.
-    routingSelector = std::make_unique<Selector> (parameterFor (ID::routing),
+    routingSelector = std::make_unique<Selector> (parameterFor ("routing"),
                                                   juce::Array<float> { routingPosition (Routing::stereo),
                                                                        routingPosition (Routing::series),
                                                                        routingPosition (Routing::dualIn) });
-    sweepSelectorB = std::make_unique<Selector> (parameterFor (ID::bSweep), juce::Array<float> { 0.0f, 1.0f, 2.0f });
-    powerSwitch = std::make_unique<PowerRocker> (parameterFor (ID::power));
+    sweepSelectorB = std::make_unique<Selector> (parameterFor ("bSweep"), juce::Array<float> { 0.0f, 1.0f, 2.0f });
+    powerSwitch = std::make_unique<PowerRocker> (parameterFor ("power"));
 
     for (juce::Component* control : std::initializer_list<juce::Component*> {
              syncSwitchA.get(), shapeSwitchA.get(), shapeSwitchB.get(), sweepSwitchA.get(), syncRevSwitch.get(),
@@ -101,8 +100,8 @@ void VornelEditor::bindControls()
     panel.addAndMakeVisible (nextButton);
 
     // The trims print tick scales of their own, so they leave the numbered list.
-    setupKnob (inputKnob, ID::inVol, "INPUT");
-    setupKnob (outputKnob, ID::outVol, "OUTPUT");
+    setupKnob (inputKnob, "inVol", "INPUT");
+    setupKnob (outputKnob, "outVol", "OUTPUT");
     knobs.pop_back();
     knobs.pop_back();
 
@@ -221,7 +220,7 @@ std::unique_ptr<juce::AccessibilityHandler> VornelEditor::createAccessibilityHan
 
 std::function<juce::String (double)> VornelEditor::rateText (char letter, Knob& knob)
 {
-    const auto syncID = VornelProcessor::phasorParameterID (letter, ID::Phasor::sync);
+    const auto syncID = Parameters::phasorID (letter, "sync");
 
     return [this, syncID, &knob] (double value) -> juce::String {
         if (rawValue (syncID) > 0.5f)
@@ -234,4 +233,4 @@ std::function<juce::String (double)> VornelEditor::rateText (char letter, Knob& 
     };
 }
 
-bool VornelEditor::lampsLit() const { return rawValue (ID::power) > 0.5f && rawValue (ID::bypass) < 0.5f; }
+bool VornelEditor::lampsLit() const { return rawValue ("power") > 0.5f && rawValue ("bypass") < 0.5f; }

@@ -4,11 +4,6 @@
 
 juce::AudioProcessorValueTreeState::ParameterLayout VornelProcessor::createLayout() { return Parameters::layout(); }
 
-juce::String VornelProcessor::phasorParameterID (char letter, const char* suffix)
-{
-    return Parameters::phasorID (letter, suffix);
-}
-
 const juce::StringArray& VornelProcessor::divisionNames()
 {
     static const juce::StringArray names (TempoDivision::names.data(), TempoDivision::count);

@@ -61,8 +61,6 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
     static const juce::StringArray& divisionNames();
 
-    /** A phasor's parameter ID: its letter, "_" and the suffix ("a_rate"). */
-    static juce::String phasorParameterID (char letter, const char* suffix);
 
     void updateStarSettings (Star& star, char letter, double bpm);
     [[nodiscard]] int divisionIndex (char letter) const;
