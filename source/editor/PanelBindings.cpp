@@ -13,7 +13,6 @@ namespace
 constexpr float knobHalfTravel = 2.45f;
 constexpr double knobDragPixels = 240.0;
 
-
 constexpr float routingPosition (Routing routing) { return (float) choiceIndex (routing); }
 } // namespace
 
@@ -46,19 +45,16 @@ void VornelEditor::bindControls()
         };
     }
 
-    syncSwitchA = std::make_unique<SlideSwitch> (
-        parameterFor ("a_sync"), 2, Deck::capBlue);
-    shapeSwitchA = std::make_unique<SlideSwitch> (
-        parameterFor ("a_shape"), 2, Deck::capGrey);
-    shapeSwitchB = std::make_unique<SlideSwitch> (
-        parameterFor ("b_shape"), 2, Deck::capGrey);
+    syncSwitchA = std::make_unique<SlideSwitch> (parameterFor ("a_sync"), 2, Deck::capBlue);
+    shapeSwitchA = std::make_unique<SlideSwitch> (parameterFor ("a_shape"), 2, Deck::capGrey);
+    shapeSwitchB = std::make_unique<SlideSwitch> (parameterFor ("b_shape"), 2, Deck::capGrey);
     sweepSwitchA = std::make_unique<SlideSwitch> (parameterFor ("aSweep"), 2, Deck::capBlue);
     syncRevSwitch = std::make_unique<SlideSwitch> (parameterFor ("syncRev"), 2, Deck::capRed);
     // The panel offers Stereo, Series and Dual In; Parallel has no position.
-    routingSelector = std::make_unique<Selector> (parameterFor ("routing"),
-                                                  juce::Array<float> { routingPosition (Routing::stereo),
-                                                                       routingPosition (Routing::series),
-                                                                       routingPosition (Routing::dualIn) });
+    routingSelector =
+        std::make_unique<Selector> (parameterFor ("routing"), juce::Array<float> { routingPosition (Routing::stereo),
+                                                                                   routingPosition (Routing::series),
+                                                                                   routingPosition (Routing::dualIn) });
     sweepSelectorB = std::make_unique<Selector> (parameterFor ("bSweep"), juce::Array<float> { 0.0f, 1.0f, 2.0f });
     powerSwitch = std::make_unique<PowerRocker> (parameterFor ("power"));
 

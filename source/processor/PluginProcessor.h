@@ -61,7 +61,6 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
     static const juce::StringArray& divisionNames();
 
-
     void updateStarSettings (Star& star, char letter, double bpm);
     [[nodiscard]] int divisionIndex (char letter) const;
     void alignPhase (Star& star, char letter, bool isPlaying, double ppq);
