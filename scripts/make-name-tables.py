@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes source/processor/NameTables.h: the Unicode data that preset names are folded, ordered and
-shown in capitals by, taken from this Python's own Unicode database, so that no system library or
-locale has a say. Run it again only to move to a newer Unicode version."""
+"""Writes source/processor/NameCaseTables.h, NameDecompositions.h and NameCombiningClasses.h: the
+Unicode data that preset names are folded, ordered and shown in capitals by, taken from this
+Python's own Unicode database, so that no system library or locale has a say. Run it again only to move to a newer Unicode version."""
 import os
 import unicodedata
 
@@ -53,29 +53,37 @@ def rows(items, per_line):
     return "\n".join(lines)
 
 
-out = [
-    "// Written by scripts/make-name-tables.py from Unicode " + unicodedata.unidata_version + "; not to be edited.",
-    "#pragma once",
-    "",
-    "#include <cstdint>",
-    "",
-    "// clang-format off",
-    "namespace orvalis::presets::tables",
-    "{",
-    "struct Run { std::uint32_t first, last; std::int32_t delta; std::uint32_t stride; };",
-    "struct Decomposition { std::uint32_t from, first, second; };",
-    "struct CombiningClass { std::uint32_t first, last, value; };",
-    "",
-]
-for name, mapping in (("simpleFolding", fold), ("simpleUpperCase", upper)):
-    items = ["{ 0x%X, 0x%X, %d, %d }," % r for r in runs(mapping)]
-    out += ["inline constexpr Run " + name + "[] {", rows(items, 4), "};", ""]
-items = ["{ 0x%X, 0x%X, 0x%X }," % (cp, *parts) for cp, parts in sorted(decomposition.items())]
-out += ["inline constexpr Decomposition canonicalDecomposition[] {", rows(items, 5), "};", ""]
-items = ["{ 0x%X, 0x%X, %d }," % tuple(r) for r in combining]
-out += ["inline constexpr CombiningClass combiningClasses[] {", rows(items, 5), "};", ""]
-out += ["} // namespace orvalis::presets::tables", "// clang-format on", ""]
+def header(struct, tables):
+    """One generated header: a struct and the tables of it."""
+    out = [
+        "// Written by scripts/make-name-tables.py from Unicode " + unicodedata.unidata_version + "; not to be edited.",
+        "#pragma once",
+        "",
+        "#include <cstdint>",
+        "",
+        "// clang-format off",
+        "namespace orvalis::presets::tables",
+        "{",
+        struct,
+        "",
+    ]
+    for declaration, items, per_line in tables:
+        out += [declaration + " {", rows(items, per_line), "};", ""]
+    out += ["} // namespace orvalis::presets::tables", "// clang-format on", ""]
+    return "\n".join(out)
 
-target = os.path.join(os.path.dirname(__file__), "..", "source", "processor", "NameTables.h")
-with open(target, "w", encoding="ascii") as f:
-    f.write("\n".join(out))
+
+cases = [("inline constexpr Run " + name + "[]", ["{ 0x%X, 0x%X, %d, %d }," % r for r in runs(mapping)], 4)
+         for name, mapping in (("simpleFolding", fold), ("simpleUpperCase", upper))]
+decompositions = [("inline constexpr Decomposition canonicalDecomposition[]",
+                   ["{ 0x%X, 0x%X, 0x%X }," % (cp, *parts) for cp, parts in sorted(decomposition.items())], 5)]
+classes = [("inline constexpr CombiningClass combiningClasses[]", ["{ 0x%X, 0x%X, %d }," % tuple(r) for r in combining], 5)]
+
+# A file a table's kind, each small enough to read.
+folder = os.path.join(os.path.dirname(__file__), "..", "source", "processor")
+for name, struct, tables in (
+        ("NameCaseTables.h", "struct Run { std::uint32_t first, last; std::int32_t delta; std::uint32_t stride; };", cases),
+        ("NameDecompositions.h", "struct Decomposition { std::uint32_t from, first, second; };", decompositions),
+        ("NameCombiningClasses.h", "struct CombiningClass { std::uint32_t first, last, value; };", classes)):
+    with open(os.path.join(folder, name), "w", encoding="ascii") as f:
+        f.write(header(struct, tables))

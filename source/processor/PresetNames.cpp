@@ -1,6 +1,8 @@
 #include "PresetNames.h"
 
-#include "NameTables.h"
+#include "NameCaseTables.h"
+#include "NameCombiningClasses.h"
+#include "NameDecompositions.h"
 
 #include <algorithm>
 #include <string>
