@@ -11,33 +11,6 @@
 
 using namespace testing_support;
 
-namespace
-{
-std::vector<float> fingerprint (const PhasorInput& p)
-{
-    return { (float) p.on, (float) p.sync, p.rateHz, (float) p.division, (float) p.square, p.depth,
-             p.centre,     p.feedback,     p.blend };
-}
-
-/** Every field of the engine's input but the phasors', as numbers. */
-std::vector<float> fingerprint (const EngineInput& in)
-{
-    return { (float) choiceIndex (in.routing),
-             (float) in.numStages,
-             (float) in.aSweep,
-             (float) in.bSweep,
-             in.syncRev,
-             in.opto,
-             in.colour,
-             in.mix,
-             in.outputGain,
-             (float) in.dry,
-             in.inGain,
-             in.outGain,
-             (float) in.cleanColour };
-}
-} // namespace
-
 TEST (ParameterTable, EachParameterReachesTheEngineAndOnlyThroughItsOwnPhasor)
 {
     for (int index = 0; index < (int) Parameters::count; ++index)
@@ -51,9 +24,9 @@ TEST (ParameterTable, EachParameterReachesTheEngineAndOnlyThroughItsOwnPhasor)
         const auto after = live.engineInput (false, false);
 
         const auto id = dynamic_cast<juce::RangedAudioParameter*> (moved)->getParameterID();
-        const bool globalChanged = fingerprint (before) != fingerprint (after);
-        const bool aChanged = fingerprint (before.a) != fingerprint (after.a);
-        const bool bChanged = fingerprint (before.b) != fingerprint (after.b);
+        const bool globalChanged = ! before.sameGlobals (after);
+        const bool aChanged = before.a != after.a;
+        const bool bChanged = before.b != after.b;
         EXPECT_EQ (globalChanged, ! id.containsChar ('_')) << id;
         EXPECT_EQ (aChanged, id.startsWith ("a_")) << id;
         EXPECT_EQ (bChanged, id.startsWith ("b_")) << id;
@@ -67,16 +40,16 @@ TEST (ParameterTable, TheEngineStartsFromTheDefaultsAndTheHostsBypass)
     const auto input = live.engineInput (false, true);
     EngineInput engineDefaults;
     engineDefaults.cleanColour = true;
-    EXPECT_EQ (fingerprint (input), fingerprint (engineDefaults));
+    EXPECT_TRUE (input.sameGlobals (engineDefaults));
 
     // The engine's own defaults are phasor A's, but for the division, which only a synced rate
     // reads: the knob's place picks it. B's rate is its own.
     PhasorInput phasorDefaults;
     phasorDefaults.division = 2;
     // The rate comes back from the skewed knob's normalised place, off by a rounding.
-    const auto a = fingerprint (input.a), expected = fingerprint (phasorDefaults);
-    for (size_t i = 0; i < a.size(); ++i)
-        EXPECT_NEAR (a[i], expected[i], 1.0e-6f) << "field " << i;
+    EXPECT_NEAR (input.a.rateHz, phasorDefaults.rateHz, 1.0e-6f);
+    phasorDefaults.rateHz = input.a.rateHz;
+    EXPECT_EQ (input.a, phasorDefaults);
     EXPECT_FLOAT_EQ (input.b.rateHz, 0.52f);
 
     EXPECT_TRUE (live.engineInput (true, false).dry);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Routing.h"
+#include "SameNumber.h"
 
 //==============================================================================
 /** What the engine needs from one phasor's parameters for a block, in plain values. */
@@ -15,6 +16,14 @@ struct PhasorInput
     float centre = 0.5f;
     float feedback = 0.35f;
     float blend = 1.0f;
+
+    [[nodiscard]] bool operator== (const PhasorInput& o) const noexcept
+    {
+        return on == o.on && sync == o.sync && isSameNumber (rateHz, o.rateHz) && division == o.division &&
+               square == o.square && isSameNumber (depth, o.depth) && isSameNumber (centre, o.centre) &&
+               isSameNumber (feedback, o.feedback) && isSameNumber (blend, o.blend);
+    }
+    [[nodiscard]] bool operator!= (const PhasorInput& o) const noexcept { return ! operator== (o); }
 };
 
 /** Everything a block reads from the parameters, gains already in linear terms. */
@@ -34,6 +43,15 @@ struct EngineInput
     float outGain = 1.0f;
     bool cleanColour = false; // the colour stage oversampled, at the latency it adds
     PhasorInput a, b;
+
+    /** The same settings, phasors apart: each field a parameter feeds belongs here. */
+    [[nodiscard]] bool sameGlobals (const EngineInput& o) const noexcept
+    {
+        return routing == o.routing && numStages == o.numStages && aSweep == o.aSweep && bSweep == o.bSweep &&
+               isSameNumber (syncRev, o.syncRev) && isSameNumber (opto, o.opto) && isSameNumber (colour, o.colour) &&
+               isSameNumber (mix, o.mix) && isSameNumber (outputGain, o.outputGain) && dry == o.dry &&
+               isSameNumber (inGain, o.inGain) && isSameNumber (outGain, o.outGain) && cleanColour == o.cleanColour;
+    }
 };
 
 /** The host's transport as the sweeps need it. */
