@@ -82,7 +82,7 @@ float largestDifference (const Case& c, const juce::AudioBuffer<float>& input)
             process (processor, buffer);
         }
 
-        // The meters read the same samples, so they agree as closely as the sound does.
+        // The meters read the same samples, so they agree to the bit as the sound does.
         const auto meterDifference = [&engines] (const std::atomic<float> VornelProcessor::*meter) {
             return std::abs ((*engines[0].*meter).load() - (*engines[1].*meter).load());
         };
@@ -107,23 +107,16 @@ float largestDifference (const Case& c, const juce::AudioBuffer<float>& input)
 TEST (EngineEquivalence, TheVectorEngineGivesTheReferenceSound)
 {
     const auto cases = everyProgramAndRouting();
-    float largest = 0.0f;
-    int exact = 0;
-
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "program " << c.program << ", routing " << c.routing << ", stages "
                                          << c.stages << (c.synced ? ", synced" : ", free") << ", block " << c.blockSize
                                          << " at " << c.sampleRate << " Hz, " << c.maths->name << " maths");
         const auto input = chordsWithBursts ((int) (c.sampleRate * 0.15), c.sampleRate);
-        const float difference = largestDifference (c, input);
-        ASSERT_LE (difference, 2.0e-6f);
-        largest = std::max (largest, difference);
-        exact += isSameNumber (difference, 0.0f) ? 1 : 0;
+        // Both paths take the same steps in the same order and round each transcendental, worked
+        // out in double, once: they meet to the bit.
+        ASSERT_EQ (largestDifference (c, input), 0.0f);
     }
-
-    std::printf ("%d of %zu renders identical to the bit, largest difference %.3g (batch maths: portable and %s)\n",
-                 exact, cases.size(), (double) largest, BatchMaths::best().name);
 }
 
 TEST (EngineEquivalence, OneOutputChannelFoldsAsTheReferenceDoes)

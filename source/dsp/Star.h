@@ -22,8 +22,6 @@ struct Star
         square
     };
 
-    using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-
     static constexpr double settingRampSeconds = 0.05;
 
     float sampleRate = 44100.0f;
@@ -33,9 +31,9 @@ struct Star
     Shape shape = Shape::sine;
     OptoFollower optos[2];
     PhaserCore cores[2];
-    LinearSmoother depth;
-    LinearSmoother centre;
-    LinearSmoother feedback;
+    chunk::LinearSmoother depth;
+    chunk::LinearSmoother centre;
+    chunk::LinearSmoother feedback;
 
     //==============================================================================
     void prepare (double newSampleRate, float startPhase) noexcept

@@ -1,15 +1,13 @@
-// User presets as VST3 preset files: the file as written and read back, the names a file system
-// takes, and a folder shared with hosts and other instances.
+// User presets in a folder shared with hosts and other instances: listed by name, saved,
+// renamed and removed, whatever else the folder holds.
 
 #include "NestedState.h"
-#include "TestHelpers.h"
+#include "PresetTestHelpers.h"
 
 #include "processor/PresetFile.h"
 #include "processor/UserPresets.h"
 
-#include <algorithm>
 #include <atomic>
-#include <clocale>
 #include <cstring>
 #include <thread>
 
@@ -25,23 +23,6 @@ namespace presets = orvalis::presets;
 
 namespace
 {
-juce::MemoryBlock stateOf (VornelProcessor& processor)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
-}
-
-/** A processor on a program with a few controls moved, so a preset differs from the defaults. */
-std::unique_ptr<VornelProcessor> tweaked (int program, float mix)
-{
-    auto processor = std::make_unique<VornelProcessor>();
-    processor->setCurrentProgram (program);
-    setPlain (*processor, "mix", mix);
-    setPlain (*processor, "a_fb", 0.61f);
-    return processor;
-}
-
 class PresetFolder : public testing::Test
 {
 protected:
@@ -75,133 +56,7 @@ protected:
     file.loadFileAsData (bytes);
     return bytes;
 }
-
-juce::MemoryBlock withInt64At (juce::MemoryBlock bytes, size_t offset, juce::int64 value)
-{
-    std::memcpy (static_cast<char*> (bytes.getData()) + offset, &value, sizeof value);
-    return bytes;
-}
 } // namespace
-
-TEST (PresetFile, HoldsTheStateAndTheNameAsTyped)
-{
-    auto original = tweaked (12, 0.37f);
-    const auto state = stateOf (*original);
-    const juce::String name = juce::CharPointer_UTF8 ("Dub / Tape: \xe5\xa4\x9c\xe3\x81\xae\xe6\xb3\xa2 \xce\xb1?");
-
-    const auto file = presets::write (state, name);
-    EXPECT_EQ (std::memcmp (file.getData(), "VST3", 4), 0);
-
-    juce::String why;
-    const auto contents = presets::read (file, why);
-    ASSERT_TRUE (contents.has_value()) << why;
-    EXPECT_EQ (contents->state, state);
-    EXPECT_EQ (contents->name, name);
-
-    VornelProcessor restored;
-    ASSERT_TRUE (restored.restoreState (contents->state.getData(), (int) contents->state.getSize()));
-    EXPECT_EQ (allPlainValues (restored), allPlainValues (*original));
-}
-
-TEST (PresetFile, AHostsComponentStateLosesTheClientsTrailer)
-{
-    // As the framework's VST3 client saves it: the block, a zero, private data, its size, a name.
-    VornelProcessor processor;
-    const auto state = stateOf (processor);
-    juce::MemoryOutputStream component;
-    component << state;
-    component.writeInt64 (0);
-    const char privateData[] = "bypass";
-    component.write (privateData, 6);
-    component.writeInt64 (6);
-    component << "JUCEPrivateData";
-
-    juce::String why;
-    const auto contents = presets::read (presets::write (component.getMemoryBlock(), "x"), why);
-    ASSERT_TRUE (contents.has_value()) << why;
-    EXPECT_EQ (contents->state, state);
-}
-
-TEST (PresetFile, DamagedOrForeignFilesAreRefusedWithTheReason)
-{
-    VornelProcessor processor;
-    const auto good = presets::write (stateOf (processor), "Good");
-    const auto listAt = (size_t) good.getSize() - (8 + 2 * 20);
-
-    auto foreign = good;
-    std::memcpy (static_cast<char*> (foreign.getData()) + 8, "0123456789ABCDEF0123456789ABCDEF", 32);
-    auto noState = good;
-    std::memcpy (static_cast<char*> (noState.getData()) + listAt + 8, "Cont", 4);
-
-    struct Case
-    {
-        const char* what;
-        juce::MemoryBlock bytes;
-        const char* mentions;
-    };
-    const std::vector<Case> cases {
-        { "empty", {}, "not a VST3 preset" },
-        { "text", juce::MemoryBlock ("hello there", 11), "not a VST3 preset" },
-        { "header cut", juce::MemoryBlock (good.getData(), 30), "cut short" },
-        { "another plug-in's", foreign, "another plug-in" },
-        { "list past the end", withInt64At (good, 40, 1 << 30), "chunk list" },
-        { "list before the start", withInt64At (good, 40, -8), "chunk list" },
-        { "list cut", juce::MemoryBlock (good.getData(), listAt + 20), "chunk list" },
-        { "state past the end", withInt64At (good, listAt + 8 + 4, 1 << 30), "outside the file" },
-        { "state of a huge size", withInt64At (good, listAt + 8 + 12, INT64_MAX), "outside the file" },
-        { "no state", noState, "no component state" },
-    };
-    for (const auto& c : cases)
-    {
-        juce::String why;
-        EXPECT_FALSE (presets::read (c.bytes, why).has_value()) << c.what;
-        EXPECT_TRUE (why.contains (c.mentions)) << c.what << ": " << why;
-    }
-
-    // A damaged name is a lost nicety, not a lost preset.
-    juce::String why;
-    const auto withBadInfo = presets::read (withInt64At (good, listAt + 8 + 20 + 4, 1 << 30), why);
-    ASSERT_TRUE (withBadInfo.has_value()) << why;
-    EXPECT_TRUE (withBadInfo->name.isEmpty());
-}
-
-TEST (PresetFile, FileNamesEverySystemTakesFromAnyName)
-{
-    struct Case
-    {
-        juce::String typed, file;
-    };
-    const auto utf8 = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
-    const std::vector<Case> cases {
-        { "Warm Swirl", "Warm Swirl" },
-        { "Wet/Dry: 50%?", "Wet_Dry_ 50%_" },
-        { "a\\b*c\"d<e>f|g", "a_b_c_d_e_f_g" },
-        { "tab\there", "tab_here" },
-        { "  padded  ", "padded" },
-        { "Ends in dots...", "Ends in dots.._" },
-        { ".hidden", "_hidden" },
-        { "..", "__" },
-        { "CON", "CON_" },
-        { "con.txt", "con_.txt" },
-        { "Lpt9", "Lpt9_" },
-        { "COM0", "COM0_" },
-        { "lpt0.txt", "lpt0_.txt" },
-        { utf8 ("COM\xc2\xb9"), utf8 ("COM\xc2\xb9_") },
-        { utf8 ("LPT\xc2\xb3"), utf8 ("LPT\xc2\xb3_") },
-        { utf8 ("COM\xe2\x81\xb4"), utf8 ("COM\xe2\x81\xb4") }, // superscript four: an ordinary name
-        { "COM10", "COM10" },
-        { "CONSOLE", "CONSOLE" },
-        { "", "_" },
-        { utf8 ("\xe5\xa4\x9c\xe3\x81\xae\xe6\xb3\xa2"), utf8 ("\xe5\xa4\x9c\xe3\x81\xae\xe6\xb3\xa2") },
-        { juce::String::repeatedString ("e", 300), juce::String::repeatedString ("e", 100) },
-        // Three bytes a character: cut within the bytes a file name may take, on a character's edge.
-        { juce::String::repeatedString (utf8 ("\xe6\xb3\xa2"), 300),
-          juce::String::repeatedString (utf8 ("\xe6\xb3\xa2"), 66) },
-        { juce::String::repeatedString ("a", 99) + " .", juce::String::repeatedString ("a", 99) + "_" },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (presets::fileNameFor (c.typed), c.file + ".vstpreset") << c.typed;
-}
 
 TEST_F (PresetFolder, SavedPresetsAreListedByNameAndFollowTheFolder)
 {
@@ -453,68 +308,6 @@ juce::File writePreset (const juce::File& file, const juce::String& nameInside)
     return file;
 }
 } // namespace
-
-TEST (PresetNames, FoldAndOrderByUnicodeWhateverTheLocale)
-{
-    const auto e = utf8 ("\xc3\xa9t\xc3\xa9"), decomposedE = utf8 ("e\xcc\x81te\xcc\x81");
-    const auto check = [&] {
-        struct Pair
-        {
-            juce::String a, b;
-            bool same;
-        };
-        const std::vector<Pair> pairs {
-            { e, utf8 ("\xc3\x89T\xc3\x89"), true }, // ÉTÉ
-            { e, decomposedE, true },                // the accents apart
-            { utf8 ("\xd0\xbd\xd0\xbe\xd1\x87\xd1\x8c"), utf8 ("\xd0\x9d\xd0\x9e\xd0\xa7\xd0\xac"), true }, // ночь
-            { utf8 ("\xcf\x83\xce\xbf\xcf\x82"), utf8 ("\xce\xa3\xce\x9f\xce\xa3"), true },                 // σος
-            { utf8 ("\xe2\x84\xa6"), utf8 ("\xcf\x89"), true },                 // the ohm sign is omega
-            { utf8 ("o\xcc\x9b\xcc\x81"), utf8 ("o\xcc\x81\xcc\x9b"), true },   // marks in either order
-            { utf8 ("\xea\xb0\x80"), utf8 ("\xe1\x84\x80\xe1\x85\xa1"), true }, // a Hangul syllable and its parts
-            { " Warm ", "warm", true },
-            { e, "ete", false },
-            { utf8 ("Stra\xc3\x9f"
-                    "e"),
-              "STRASSE", false }, // as a case-blind file system sees it
-            { "Warm", "Warm 2", false },
-        };
-        for (const auto& p : pairs)
-        {
-            EXPECT_EQ (presets::isSameName (p.a, p.b), p.same) << p.a << " / " << p.b;
-            EXPECT_EQ (presets::foldedName (p.a) == presets::foldedName (p.b), p.same) << p.a << " / " << p.b;
-        }
-
-        juce::StringArray names { "Zebra",    utf8 ("sp\xc3\xa4te Welle"),
-                                  "Pad 10",   e,
-                                  "pad 9",    "Spat",
-                                  "Spaz",     "ete",
-                                  "Ete",      utf8 ("\xd0\xbd\xd0\xbe\xd1\x87\xd1\x8c"),
-                                  "10 Rooms", "9 Rooms" };
-        std::sort (names.begin(), names.end(),
-                   [] (const juce::String& a, const juce::String& b) { return presets::compareNames (a, b) < 0; });
-        EXPECT_EQ (
-            names.joinIntoString (" | "),
-            utf8 ("9 Rooms | 10 Rooms | Ete | ete | \xc3\xa9t\xc3\xa9 | pad 9 | Pad 10 | Spat | sp\xc3\xa4te Welle | "
-                  "Spaz | Zebra | \xd0\xbd\xd0\xbe\xd1\x87\xd1\x8c"));
-
-        EXPECT_EQ (presets::inCapitals (utf8 ("\xc3\xa9t\xc3\xa9 sp\xc3\xa4te \xd0\xbd\xd0\xbe\xd1\x87\xd1\x8c")),
-                   utf8 ("\xc3\x89T\xc3\x89 SP\xc3\x84TE \xd0\x9d\xd0\x9e\xd0\xa7\xd0\xac"));
-        EXPECT_EQ (presets::inCapitals (utf8 ("stra\xc3\x9f"
-                                              "e")),
-                   utf8 ("STRA\xc3\x9f"
-                         "E")); // one for one
-    };
-
-    // A host may set any locale; the names do not follow it.
-    const std::string before = std::setlocale (LC_ALL, nullptr);
-    for (const auto* locale : { "C", "C.UTF-8", "tr_TR.UTF-8" })
-    {
-        SCOPED_TRACE (locale);
-        if (std::setlocale (LC_ALL, locale) != nullptr)
-            check();
-    }
-    std::setlocale (LC_ALL, before.c_str());
-}
 
 TEST_F (PresetFolder, APresetIsItsFileAndGoesByTheFilesName)
 {
