@@ -24,7 +24,7 @@ struct Player
     {
         engine->path = path;
         engine->prepare (sampleRate);
-        input.stages = 12; // the most state to keep
+        input.numStages = 12; // the most state to keep
         engine->settle (input);
     }
 
