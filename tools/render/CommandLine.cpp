@@ -13,7 +13,7 @@
  #include <shellapi.h>
 #endif
 
-#include "Pipeline.h"
+#include "Stopping.h"
 
 #include <vector>
 

@@ -2,10 +2,13 @@
 
 #include "Batch.h"
 #include "CommandLine.h"
-#include "Pipeline.h"
+#include "FilePaths.h"
+#include "InputReading.h"
+#include "OutputWriting.h"
 #include "Render.h"
 #include "StandardStreams.h"
 #include "StateFile.h"
+#include "Stopping.h"
 
 #include "dsp/SameNumber.h"
 #include "processor/PluginProcessor.h"

@@ -1,7 +1,7 @@
 #include "StateFile.h"
 
 #include "Failure.h"
-#include "Pipeline.h"
+#include "FilePaths.h"
 #include "processor/PluginProcessor.h"
 #include "processor/PresetFile.h"
 
