@@ -2,7 +2,7 @@
 // the spectrogram of an hour, and a batch on one core against all of them.
 
 #include "render/Batch.h"
-#include "render/Pipeline.h"
+#include "render/OutputWriting.h"
 #include "render/Spectrogram.h"
 
 #include <benchmark/benchmark.h>

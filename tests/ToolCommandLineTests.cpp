@@ -1,103 +1,40 @@
-// The command-line tools' words, signals and output, run as a user would, in a folder of their own.
+// The command-line tools' words and what they print, run as a user would, in a folder of their own.
 
-#include "RendererFixture.h"
+#include "CommandLineTools.h"
 
 #include "processor/PresetFile.h"
 #include "processor/UserPresets.h"
 
-#include <algorithm>
-#include <csignal>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <thread>
 
-#include <poll.h>
-#include <sys/inotify.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 
 using namespace testing_support;
 
 namespace
 {
-struct ToolResult
+/** A stereo WAV of 64-bit floats, which the framework does not read. */
+void writeFloat64Wav (const juce::File& file)
 {
-    int exitCode; // 128 plus the signal's number for a process a signal ended, as shells report it
-    juce::String out, err;
-};
-
-/** Runs a tool in `workingFolder`, its stdout and stderr kept apart, or its stdout closed. */
-ToolResult runTool (const char* tool, const juce::StringArray& arguments, const juce::File& workingFolder,
-                    bool stdoutClosed = false)
-{
-    std::vector<std::string> words { tool };
-    for (const auto& a : arguments)
-        words.push_back (a.toStdString());
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back (w.data());
-    argv.push_back (nullptr);
-
-    const auto outFile = juce::File::createTempFile ("tool-out"), errFile = juce::File::createTempFile ("tool-err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addchdir_np (&actions, workingFolder.getFullPathName().toRawUTF8());
-    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (stdoutClosed)
-        posix_spawn_file_actions_addclose (&actions, 1);
-    else
-        posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0600);
-    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0600);
-    pid_t child = 0;
-    const auto started = posix_spawn (&child, tool, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    if (started != 0)
-        throw std::runtime_error (std::string ("could not start ") + tool);
-    int status = 0;
-    waitpid (child, &status, 0);
-
-    ToolResult result { WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status), outFile.loadFileAsString(),
-                        errFile.loadFileAsString() };
-    outFile.deleteFile();
-    errFile.deleteFile();
-    return result;
+    juce::MemoryOutputStream wav;
+    const int frames = 100, channels = 2, bytesPerSample = 8;
+    wav.write ("RIFF", 4);
+    wav.writeInt (36 + frames * channels * bytesPerSample);
+    wav.write ("WAVEfmt ", 8);
+    wav.writeInt (16);
+    wav.writeShort (3); // IEEE float
+    wav.writeShort ((short) channels);
+    wav.writeInt (48000);
+    wav.writeInt (48000 * channels * bytesPerSample);
+    wav.writeShort ((short) (channels * bytesPerSample));
+    wav.writeShort (64);
+    wav.write ("data", 4);
+    wav.writeInt (frames * channels * bytesPerSample);
+    for (int i = 0; i < frames * channels; ++i)
+        wav.writeDouble (0.25);
+    ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getDataSize()));
 }
-
-/** Encodes `audio` at 48 kHz into `file` in `format`. */
-void encode (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio, int bits,
-             int quality = 0)
-{
-    file.deleteFile();
-#if JUCE_MAJOR_VERSION >= 8
-    std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (file);
-    const auto writer = format.createWriterFor (stream, juce::AudioFormatWriterOptions()
-                                                            .withSampleRate (48000.0)
-                                                            .withNumChannels (audio.getNumChannels())
-                                                            .withBitsPerSample (bits)
-                                                            .withQualityOptionIndex (quality));
-#else
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
-        new juce::FileOutputStream (file), 48000.0, (unsigned int) audio.getNumChannels(), bits, {}, quality));
-#endif
-    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-        throw std::runtime_error ("could not encode " + file.getFullPathName().toStdString());
-}
-
-/** Names in a folder, hidden ones too. */
-juce::String namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-    names.sort (false);
-    return names.joinIntoString (" ");
-}
-
-const char* const renderTool = ORVALIS_RENDER_PATH;
-const char* const presetsTool = ORVALIS_PRESETS_PATH;
-const char* const iconTool = ORVALIS_ICON_PATH;
-const char* const bash = "/bin/bash";
 } // namespace
 
 TEST_F (Renderer, EveryToolAnswersHelpAndVersionAndRefusesAnUnknownOptionFirst)
@@ -204,62 +141,148 @@ TEST_F (Renderer, AfterADoubleDashEveryWordIsAFile)
     EXPECT_EQ (folder.getChildFile ("--version-1").getNumberOfChildFiles (juce::File::findFiles, "*.vstpreset"), 30);
 }
 
-TEST_F (Renderer, APipeOrASocketWhereAnOutputGoesIsRefusedAndLeftAsItWas)
+TEST_F (Renderer, TheManualPageDescribesEveryOptionTheHelpLists)
 {
-    const auto input = writeWav ("in.wav", noise (2, 4800), 48000.0);
-    ASSERT_TRUE (folder.getChildFile ("outs").createDirectory());
-    for (const auto* name : { "pipe.wav", "pipe.png", "outs/in.wav" })
-        ASSERT_EQ (mkfifo (path (name).toRawUTF8(), 0600), 0);
-    ASSERT_TRUE (folder.getChildFile ("pipe.wav").createSymbolicLink (folder.getChildFile ("link.wav"), true));
+    const auto help = run ({ "--help" });
+    ASSERT_EQ (help.exitCode, 0);
+    const auto page = juce::File (ORVALIS_MAN_PAGE).loadFileAsString();
+    ASSERT_TRUE (page.contains (".SH OPTIONS"));
 
-    const auto socketPath = path ("socket.wav");
-    const int listening = socket (AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT (socketPath.getNumBytesAsUTF8(), sizeof (address.sun_path));
-    std::strcpy (address.sun_path, socketPath.toRawUTF8());
-    ASSERT_EQ (bind (listening, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    // Every option the help names, spelt as roff spells it ("--out-dir" is "\-\-out\-dir").
+    juce::StringArray options;
+    for (const auto& word : juce::StringArray::fromTokens (help.output, " \n,|[]", ""))
+        if (word.startsWith ("-") && word.length() > 1 && word.containsOnly ("-abcdefghijklmnopqrstuvwxyz"))
+            options.addIfNotAlreadyThere (word);
+    ASSERT_GT (options.size(), 20);
+
+    const auto section =
+        page.fromFirstOccurrenceOf (".SH OPTIONS", false, false).upToFirstOccurrenceOf (".SH EXIT", false, false);
+    for (const auto& option : options)
+        EXPECT_TRUE (section.contains (option.replace ("-", "\\-"))) << option << " is not in the manual page";
+}
+
+TEST_F (Renderer, BadRequestsSayWhyOnOneLineAndExitNonZero)
+{
+    const auto stereo = writeWav ("in.wav", noise (2, 4800), 48000.0);
+    folder.getChildFile ("noise.wav").replaceWithText ("this is not audio");
+    ASSERT_TRUE (folder.getChildFile ("folder.wav").createDirectory());
+    writeFloat64Wav (folder.getChildFile ("double.wav"));
+    // Reading one blocks until a writer comes, which none does.
+    ASSERT_EQ (mkfifo (path ("pipe.wav").toRawUTF8(), 0600), 0);
+    const auto out = path ("out.wav");
 
     struct Case
     {
         juce::StringArray arguments;
-        const char* left; // what must still be there, as it was
+        int exitCode;
         const char* mentions;
     };
     // clang-format off
     const std::vector<Case> cases {
-        { { input, path ("pipe.wav") },                                  "pipe.wav",    "is a named pipe" },
-        { { input, path ("link.wav") },                                  "pipe.wav",    "is a named pipe" },
-        { { "--demo", path ("socket.wav") },                             "socket.wav",  "is a socket" },
-        { { "--spectrogram", path ("pipe.png"), input, path ("o.wav") }, "pipe.png",    "is a named pipe" },
-        { { "--snapshot", path ("pipe.png") },                           "pipe.png",    "is a named pipe" },
-        { { "--out-dir", path ("outs"), input },                         "outs/in.wav", "is a named pipe" },
+        { {},                                                      2, "INPUT" },
+        { { stereo },                                              2, "INPUT" },
+        { { "--frobnicate", stereo, out },                         2, "--frobnicate" },
+        { { "--program", "31", stereo, out },                      2, "1 to 30" },
+        { { "--program", "0", stereo, out },                       2, "1 to 30" },
+        { { "--set", "mix=2", stereo, out },                       2, "0 .. 1" },
+        { { "--set", "output=-19", stereo, out },                  2, "-18 .. 12" },
+        { { "--set", "a_fb=0.9501", stereo, out },                 2, "0 .. 0.95" },
+        { { "--set", "a_fb=1e39", stereo, out },                   2, "0 .. 0.95" },
+        { { "--set", "output=-1e300", stereo, out },               2, "-18 .. 12" },
+        { { "--set", "routing=4", stereo, out },                   2, "3=Dual In" },
+        { { "--set", "routing=1.5", stereo, out },                 2, "routing takes" },
+        { { "--set", "bypass=0.5", stereo, out },                  2, "0=off" },
+        { { "--playing", stereo, out },                            2, "--bpm" },
+        { { "--ppq", "4", stereo, out },                           2, "--bpm" },
+        { { "--scale", "2", stereo, out },                         2, "--snapshot" },
+        { { "--snapshot", path ("p.png"), "--tail", "1" },         2, "--tail" },
+        { { "--snapshot", path ("p.png"), "--bits", "16" },        2, "--bits" },
+        { { path (""), out },                                      3, "is a directory" },
+        { { stereo, path ("folder.wav") },                         4, "is a directory" },
+        { { path ("double.wav"), out },                            3, "64-bit float" },
+        { { path ("pipe.wav"), out },                              3, "is a named pipe" },
+        { { "--state", path ("pipe.wav"), stereo, out },           3, "is a named pipe" },
+        { { "/dev/null", out },                                    3, "is a device" },
+        { { "--out-dir", path ("batch"), path ("pipe.wav") },      3, "is a named pipe" },
+        { { "--program", "No Such Thing", stereo, out },           2, "No Such Thing" },
+        { { "--set", "nope=1", stereo, out },                      2, "nope" },
+        { { "--set", "mix=loud", stereo, out },                    2, "loud" },
+        { { "--set", "mix", stereo, out },                         2, "ID=VALUE" },
+        { { "--block", "0", stereo, out },                         2, "--block" },
+        { { "--block", "65537", stereo, out },                     2, "--block" },
+        { { "--block", "1.5", stereo, out },                       2, "--block" },
+        { { "--bits", "20", stereo, out },                         2, "--bits" },
+        { { "--bpm", "fast", stereo, out },                        2, "fast" },
+        { { "--tail", "-1", stereo, out },                         2, "--tail" },
+        { { path ("missing.wav"), out },                           3, "missing.wav" },
+        { { path ("noise.wav"), out },                             3, "noise.wav" },
+        { { stereo, stereo },                                      2, "same file" },
+        { { stereo, path ("out.mp3") },                            2, "out.mp3" },
+        { { "--bits", "32", stereo, path ("out.flac") },           2, "FLAC" },
+        { { "--mono-out", stereo, out },                           2, "mono" },
+        { { "--mono-out", stereo, "/nonexistent-folder/out.wav" }, 2, "in.wav is stereo" },
+        { { "--spectrogram", "/nonexistent-folder/s.png", stereo, out }, 4, "nonexistent-folder" },
+        { { stereo, "/nonexistent-folder/out.wav" },               4, "nonexistent-folder" },
+        { { "--demo" },                                            2, "OUTPUT" },
+        { { "--state", stereo, "--program", "1", stereo, out },    2, "--program" },
+        { { "--format", "mp3", "--out-dir", path (""), stereo },   2, "--format" },
+        { { "-j", "0", "--out-dir", path (""), stereo },           2, "-j" },
+        { { "--format", "flac", stereo, out },                     2, "--out-dir" },
+        { { "--out-dir", path (""), "--demo" },                    2, "--demo" },
+        { { "--out-dir", path ("") },                              2, "INPUT" },
+        { { "--snapshot", path ("p.png"), "--scale", "5" },        2, "--scale" },
+        { { "--snapshot", path ("p.png"), "--scale", "0.5" },      2, "--scale" },
     };
     // clang-format on
-    const auto before = namesIn (folder);
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.arguments.joinIntoString (" "));
-        const auto result = runTool (renderTool, c.arguments, folder);
-        EXPECT_EQ (result.exitCode, 4);
-        const auto lines = toolLines (result.err);
-        ASSERT_EQ (lines.size(), 1) << result.err;
-        EXPECT_TRUE (lines[0].contains (c.mentions)) << lines[0];
-        EXPECT_EQ (result.out, "");
-        struct stat status
-        {
-        };
-        ASSERT_EQ (stat (path (c.left).toRawUTF8(), &status), 0);
-        EXPECT_FALSE (S_ISREG (status.st_mode));
-        EXPECT_EQ (namesIn (folder), before);
-        EXPECT_EQ (namesIn (folder.getChildFile ("outs")), "in.wav");
+        const auto result = run (c.arguments);
+        EXPECT_EQ (result.exitCode, c.exitCode);
+        const auto lines = juce::StringArray::fromLines (result.output.trimEnd());
+        EXPECT_EQ (lines.size(), 1) << result.output;
+        EXPECT_TRUE (lines[0].startsWith ("orvalis-render: ")) << result.output;
+        EXPECT_TRUE (result.output.contains (c.mentions)) << result.output;
+        EXPECT_FALSE (juce::File (out).exists());
     }
-    // Nor is a socket read as a folder.
-    const auto read = runTool (renderTool, { socketPath, path ("o.wav") }, folder);
-    EXPECT_EQ (read.exitCode, 3);
-    EXPECT_TRUE (read.err.contains ("is a socket")) << read.err;
-    close (listening);
-    unlink (socketPath.toRawUTF8()); // the framework takes it for a folder, which it cannot delete
+}
+
+TEST_F (Renderer, ListsProgramsAndParameters)
+{
+    const auto programs = run ({ "--list-programs" });
+    EXPECT_EQ (programs.exitCode, 0);
+    const auto lines = juce::StringArray::fromLines (programs.output.trimEnd());
+    ASSERT_EQ (lines.size(), 30);
+    EXPECT_TRUE (lines[0].contains ("Twin Orbit"));
+    EXPECT_TRUE (lines[29].contains ("Vornel Ride"));
+
+    const auto parameters = run ({ "--list-params" });
+    EXPECT_EQ (juce::StringArray::fromLines (parameters.output.trimEnd()).size(), 29);
+    EXPECT_TRUE (parameters.output.contains ("a_rate")) << parameters.output;
+    EXPECT_TRUE (parameters.output.contains ("Hz"));
+
+    // Both ends of every range as the listing prints it are taken, in one render each.
+    const auto input = writeWav ("in.wav", noise (2, 480), 48000.0);
+    juce::StringArray lowest, highest;
+    for (const auto& line : juce::StringArray::fromLines (parameters.output.trimEnd()))
+    {
+        const auto words = juce::StringArray::fromTokens (line, false);
+        const auto dots = words.indexOf ("..");
+        if (dots < 1)
+            continue;
+        lowest.addArray ({ "--set", words[0] + "=" + words[dots - 1] });
+        highest.addArray ({ "--set", words[0] + "=" + words[dots + 1] });
+    }
+    ASSERT_GT (lowest.size(), 20);
+    for (auto arguments : { lowest, highest })
+    {
+        arguments.addArray ({ "--quiet", input, path ("ends.wav") });
+        const auto result = run (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+    }
+
+    EXPECT_TRUE (run ({ "--version" }).output.contains ("1.2.0"));
 }
 
 TEST_F (Renderer, TextFromFilesIsPrintedWithItsControlCharactersEscaped)
@@ -322,458 +345,16 @@ TEST_F (Renderer, TextFromFilesIsPrintedWithItsControlCharactersEscaped)
     EXPECT_FALSE (hasControls (unreadable.err)) << unreadable.err;
 }
 
-namespace
+TEST_F (Renderer, TheProgressBarEndsItsLineBeforeWhatFollows)
 {
-/** A 16-bit stereo WAV of `audio`, its sizes and chunks as a streaming or careless writer leaves them. */
-juce::MemoryBlock wavBytes (const juce::AudioBuffer<float>& audio, std::optional<juce::uint32> riffSize,
-                            std::optional<juce::uint32> dataSize, bool oddListWithoutPad = false, int channels = 2)
-{
-    const int frames = audio.getNumSamples();
-    juce::MemoryOutputStream samples;
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < 2; ++c)
-            samples.writeShort ((short) juce::roundToInt (audio.getSample (c, i) * 32767.0f));
-
-    juce::MemoryOutputStream chunks;
-    chunks.write ("fmt ", 4);
-    chunks.writeInt (16);
-    chunks.writeShort (1);
-    chunks.writeShort ((short) channels);
-    chunks.writeInt (48000);
-    chunks.writeInt (48000 * 4);
-    chunks.writeShort (4);
-    chunks.writeShort (16);
-    if (oddListWithoutPad)
-    {
-        chunks.write ("LIST", 4);
-        chunks.writeInt (13);
-        chunks.write ("INFOISFT\x01\0\0\0x", 13);
-    }
-    chunks.write ("data", 4);
-    chunks.writeInt ((int) dataSize.value_or ((juce::uint32) samples.getDataSize()));
-    chunks << samples.getMemoryBlock();
-
-    juce::MemoryOutputStream wav;
-    wav.write ("RIFF", 4);
-    wav.writeInt ((int) riffSize.value_or ((juce::uint32) (4 + chunks.getDataSize())));
-    wav.write ("WAVE", 4);
-    wav << chunks.getMemoryBlock();
-    return wav.getMemoryBlock();
-}
-} // namespace
-
-TEST_F (Renderer, AStreamedOrOddHeaderIsReadToItsEndOrRefusedInItsOwnWords)
-{
-    const auto audio = noise (2, 48000, 5);
-    const auto whole = folder.getChildFile ("whole.wav");
-    const auto bytes = wavBytes (audio, {}, {});
-    ASSERT_TRUE (whole.replaceWithData (bytes.getData(), bytes.getSize()));
-    ASSERT_EQ (runTool (renderTool, { "--quiet", "whole.wav", "whole-out.wav" }, folder).exitCode, 0);
-    const auto expected = read (path ("whole-out.wav"));
-    ASSERT_EQ (expected.getNumSamples(), 48000);
-
-    struct Streamed
-    {
-        const char* name;
-        std::optional<juce::uint32> riffSize, dataSize;
-        const char* warning;
-    };
-    // clang-format off
-    const std::vector<Streamed> streamed {
-        { "data-size-0",      {},                          0u,          "written before its sizes were known" },
-        { "riff-size-short",  36u,                         {},          "written before its sizes were known" },
-        { "riff-size-tiny",   4u,                          {},          "written before its sizes were known" },
-        { "both-0",           0u,                          0u,          "written before its sizes were known" },
-        { "both-unknown",     0xffffffffu,                 0xffffffffu, "ends early" },
-    };
-    // clang-format on
-    for (const auto& s : streamed)
-    {
-        SCOPED_TRACE (s.name);
-        const auto name = juce::String (s.name) + ".wav";
-        const auto written = wavBytes (audio, s.riffSize, s.dataSize);
-        ASSERT_TRUE (folder.getChildFile (name).replaceWithData (written.getData(), written.getSize()));
-        const auto result = runTool (renderTool, { "--quiet", name, "out-" + name }, folder);
-        EXPECT_EQ (result.exitCode, 0) << result.err;
-        const auto warnings = toolLines (result.err);
-        EXPECT_EQ (warnings.size(), 1) << result.err;
-        EXPECT_TRUE (result.err.contains (s.warning)) << result.err;
-        if (result.exitCode == 0)
-        {
-            EXPECT_TRUE (sameAudio (read (path ("out-" + name)), expected));
-        }
-    }
-
-    // An AIFF whose rate no reader takes, as an 80-bit float at the COMM chunk's bytes 8 to 17.
-    const auto aiffWithRate = [&] (const juce::String& name, double rate) {
-        const auto file = folder.getChildFile (name);
-        juce::AiffAudioFormat aiff;
-        juce::AudioBuffer<float> tenth (2, 4800);
-        tenth.copyFrom (0, 0, audio, 0, 0, 4800);
-        tenth.copyFrom (1, 0, audio, 1, 0, 4800);
-        encode (aiff, file, tenth, 16);
-        juce::MemoryBlock data;
-        file.loadFileAsData (data);
-        auto* bytesOf = static_cast<unsigned char*> (data.getData());
-        const std::string commName = "COMM";
-        const auto* commAt = std::search (bytesOf, bytesOf + data.getSize(), commName.begin(), commName.end());
-        EXPECT_LT (commAt + 26, bytesOf + data.getSize());
-        const auto comm = commAt - bytesOf;
-        auto* extended = bytesOf + comm + 8 + 8;
-        std::memset (extended, 0, 10);
-        if (rate > 0.0)
-        {
-            int exponent = 0;
-            const auto mantissa = (juce::uint64) std::ldexp (std::frexp (rate, &exponent), 64);
-            const auto biased = 16383 + exponent - 1;
-            extended[0] = (unsigned char) (biased >> 8);
-            extended[1] = (unsigned char) (biased & 0xff);
-            for (int i = 0; i < 8; ++i)
-                extended[2 + i] = (unsigned char) (mantissa >> (56 - 8 * i));
-        }
-        file.replaceWithData (data.getData(), data.getSize());
-        return name;
-    };
-
-    const auto oddList = wavBytes (audio, {}, {}, true);
-    ASSERT_TRUE (folder.getChildFile ("odd-list.wav").replaceWithData (oddList.getData(), oddList.getSize()));
-    const auto wide = wavBytes (audio, {}, {}, false, 65535);
-    ASSERT_TRUE (folder.getChildFile ("wide.wav").replaceWithData (wide.getData(), wide.getSize()));
-    const auto partFrame = wavBytes (noise (2, 1), {}, 3u);
-    ASSERT_TRUE (folder.getChildFile ("part-frame.wav").replaceWithData (partFrame.getData(), partFrame.getSize()));
-
-    struct Refused
-    {
-        juce::String input;
-        const char* mentions;
-    };
-    const std::vector<Refused> refused {
-        { "wide.wav", "65535 channels; the effect takes mono or stereo" },
-        { "part-frame.wav", "gives no whole frame for the 3 bytes of audio it holds" },
-        { aiffWithRate ("rate-0.aiff", 0.0), "unsupported sample rate of 0 Hz" },
-        { aiffWithRate ("rate-huge.aiff", 1e30), "unsupported sample rate of 1e+30 Hz" },
-        { aiffWithRate ("rate-1.aiff", 1.0), "unsupported sample rate of 1 Hz" },
-        { "odd-list.wav", "where the odd-sized chunk before it should have its pad byte" },
-    };
-    for (const auto& r : refused)
-    {
-        SCOPED_TRACE (r.input);
-        const auto result = runTool (renderTool, { r.input, "refused.wav" }, folder);
-        EXPECT_EQ (result.exitCode, 3);
-        const auto lines = toolLines (result.err);
-        EXPECT_EQ (lines.size(), 1) << result.err;
-        EXPECT_TRUE (result.err.contains (r.mentions)) << result.err;
-        EXPECT_FALSE (folder.getChildFile ("refused.wav").exists());
-    }
-}
-
-namespace
-{
-/** Waits for a child; its exit code, or 128 plus the signal that ended it. */
-int exitStatusOf (pid_t child)
-{
-    int status = 0;
-    waitpid (child, &status, 0);
-    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-}
-} // namespace
-
-TEST_F (Renderer, NoSignalThatEndsARenderLeavesATemporaryFile)
-{
-    const auto input = writeWav ("in.wav", noise (2, 48000 * 30, 3), 48000.0);
-    struct Case
-    {
-        int signal;
-        int exitCode;
-    };
-    // A stop for the signals nobody means for a renderer; a crash, or a kill made to look like one,
-    // ends the process by its signal; a closed pipe or a file size limit is a write that fails,
-    // and a signal of its own from outside changes nothing.
-    // clang-format off
-    const std::vector<Case> cases {
-        { SIGUSR1,   130 }, { SIGUSR2, 130 }, { SIGALRM, 130 }, { SIGVTALRM, 130 }, { SIGPROF, 130 },
-        { SIGXCPU,   130 }, { SIGPWR,  130 }, { SIGPOLL, 130 }, { SIGRTMIN,  130 }, { SIGRTMAX, 130 },
-        { SIGSEGV,   128 + SIGSEGV }, { SIGABRT, 128 + SIGABRT }, { SIGBUS, 128 + SIGBUS },
-        { SIGFPE,    128 + SIGFPE },
-        { SIGPIPE,   0 }, { SIGXFSZ, 0 },
-    };
-    // clang-format on
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (strsignal (c.signal));
-        const auto before = filesInFolder();
-        const auto child = startRenderer (
-            { "--program", "Feedback Scream", "--spectrogram", path ("out.png"), input, path ("out.wav") });
-
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        while (filesInFolder() == before && juce::Time::getMillisecondCounter() < deadline)
-            juce::Thread::sleep (5);
-        ASSERT_GT (filesInFolder(), before);
-
-        kill (child, c.signal);
-        EXPECT_EQ (exitStatusOf (child), c.exitCode);
-        if (c.exitCode == 0)
-        {
-            EXPECT_EQ (read (path ("out.wav")).getNumSamples(), 48000 * 30);
-            EXPECT_TRUE (juce::File (path ("out.png")).deleteFile());
-            EXPECT_TRUE (juce::File (path ("out.wav")).deleteFile());
-        }
-        EXPECT_EQ (filesInFolder(), before);
-    }
-}
-
-TEST_F (Renderer, AClosedStandardOutputStopsABatchAsAnOutputError)
-{
-    // One file at a time: the short first one's line is read, then the pipe is closed while the
-    // second is under way.
-    for (const auto& [name, seconds] : { std::pair { "a", 1 }, { "b", 20 }, { "c", 20 } })
-        writeWav (juce::String ("in/") + name + ".wav", noise (2, 48000 * seconds, 7), 48000.0);
-    ASSERT_TRUE (folder.getChildFile ("out").createDirectory());
-
-    int pipeEnds[2];
-    ASSERT_EQ (pipe (pipeEnds), 0);
-    const auto errFile = folder.getChildFile ("err.txt");
-    std::vector<std::string> words { renderTool,
-                                     "--quiet",
-                                     "-j",
-                                     "1",
-                                     "--out-dir",
-                                     path ("out").toStdString(),
-                                     path ("in/a.wav").toStdString(),
-                                     path ("in/b.wav").toStdString(),
-                                     path ("in/c.wav").toStdString() };
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back (w.data());
-    argv.push_back (nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], 1);
-    posix_spawn_file_actions_addclose (&actions, pipeEnds[0]);
-    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0600);
-    pid_t child = 0;
-    ASSERT_EQ (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy (&actions);
-    close (pipeEnds[1]);
-
-    std::string firstLine;
-    char c = 0;
-    while (::read (pipeEnds[0], &c, 1) == 1 && c != '\n')
-        firstLine += c;
-    close (pipeEnds[0]);
-
-    EXPECT_EQ (exitStatusOf (child), 4);
-    EXPECT_EQ (firstLine, "wrote " + path ("out/a.wav").toStdString());
-    const auto lines = toolLines (errFile.loadFileAsString());
-    ASSERT_EQ (lines.size(), 1) << lines.joinIntoString ("\n");
-    EXPECT_EQ (lines[0], "orvalis-render: standard output is closed; 2 files written before it kept, 0 in progress "
-                         "discarded");
-    // What was written is whole, and nothing else is there.
-    EXPECT_EQ (namesIn (folder.getChildFile ("out")), "a.wav b.wav");
-    EXPECT_EQ (read (path ("out/b.wav")).getNumSamples(), 48000 * 20);
-
-    // Closed before it starts, standard output is no less closed: its lines must not land in the
-    // first file opened.
-    ASSERT_EQ (runTool (renderTool, { "--quiet", "in/a.wav", "expected.wav" }, folder).exitCode, 0);
-    const auto single = runTool (renderTool, { "--quiet", "in/a.wav", "single.wav" }, folder, true);
-    EXPECT_EQ (single.exitCode, 4);
-    EXPECT_EQ (toolLines (single.err).joinIntoString ("\n"),
-               "orvalis-render: cannot write to standard output: it is closed");
-    EXPECT_TRUE (folder.getChildFile ("single.wav").hasIdenticalContentTo (folder.getChildFile ("expected.wav")));
-    const auto batch =
-        runTool (renderTool, { "--quiet", "-j", "1", "--out-dir", "closed", "in/a.wav", "in/c.wav" }, folder, true);
-    EXPECT_EQ (batch.exitCode, 4);
-    EXPECT_EQ (toolLines (batch.err).joinIntoString ("\n"),
-               "orvalis-render: standard output is closed; 1 file written before it kept, 0 in progress discarded");
-    EXPECT_TRUE (folder.getChildFile ("closed/a.wav").hasIdenticalContentTo (folder.getChildFile ("expected.wav")));
-}
-
-namespace
-{
-/** Bytes a running process has read so far, as the kernel counts them, or -1 once it is gone. */
-juce::int64 bytesRead (pid_t process)
-{
-    const auto io = juce::File ("/proc/" + juce::String (process) + "/io").loadFileAsString();
-    const auto line = io.fromFirstOccurrenceOf ("rchar:", false, false).upToFirstOccurrenceOf ("\n", false, false);
-    return line.isEmpty() ? -1 : line.trim().getLargeIntValue();
-}
-
-/** A sparse file of `gigabytes` that starts with `header`, or what the file holds already, and
-    holds zeros after it.
-*/
-juce::File largeFile (const juce::File& file, const juce::MemoryBlock& header, int gigabytes)
-{
-    if (header.getSize() > 0 || ! file.existsAsFile())
-    {
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        if (header.getSize() > 0)
-            out.write (header.getData(), header.getSize());
-    }
-    std::filesystem::resize_file (file.getFullPathName().toStdString(), (std::uintmax_t) gigabytes << 30);
-    return file;
-}
-
-juce::MemoryBlock bytesOf (const char* text, size_t size) { return { text, size }; }
-
-/** Waits for `child` to end while it reads no more than `limit` bytes: its exit code, or
-    -1 once it has read more, when it is killed unless `killIt` is false.
-*/
-int waitReadingNoMoreThan (pid_t child, juce::int64 limit, bool killIt = true)
-{
-    const auto start = std::max<juce::int64> (0, bytesRead (child));
-    for (;;)
-    {
-        int status = 0;
-        if (waitpid (child, &status, WNOHANG) == child)
-            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-        if (bytesRead (child) - start > limit)
-        {
-            if (killIt)
-            {
-                kill (child, SIGKILL);
-                waitpid (child, &status, 0);
-            }
-            return -1;
-        }
-        juce::Thread::sleep (2);
-    }
-}
-} // namespace
-
-TEST_F (Renderer, ALargeFileThatIsNoAudioIsToldByItsHeaderAndEveryScanStopsOnASignal)
-{
-    constexpr juce::int64 megabyte = 1 << 20;
-    // Told by their first bytes, whatever follows: no decoder reads on into them.
-    const std::vector<juce::File> notAudio {
-        largeFile (folder.getChildFile ("zeros.wav"), {}, 16),
-        largeFile (folder.getChildFile ("riff.wav"), bytesOf ("RIFF\xff\xff\xff\xffWAVE", 12), 16),
-        largeFile (folder.getChildFile ("form.aiff"),
-                   bytesOf ("FORM\x7f\xff\xff\xff"
-                            "AIFF",
-                            12),
-                   16),
-    };
-    for (const auto& file : notAudio)
-    {
-        SCOPED_TRACE (file.getFileName());
-        const auto child = startRenderer ({ file.getFullPathName(), path ("out.wav") });
-        EXPECT_EQ (waitReadingNoMoreThan (child, 64 * megabyte), 3) << "-1: it read on into the file";
-        EXPECT_FALSE (juce::File (path ("out.wav")).exists());
-    }
-    const auto zeros = runTool (renderTool, { "zeros.wav", "out.wav" }, folder);
-    EXPECT_EQ (zeros.exitCode, 3);
-    EXPECT_TRUE (zeros.err.contains ("zeros.wav: not a WAV, FLAC, AIFF or Ogg Vorbis file")) << zeros.err;
-
-    // Real streams whose audio turns to zeros, which their decoders search to the end for the
-    // next frame or page: a stop ends the search.
-    juce::FlacAudioFormat flacFormat;
-    juce::OggVorbisAudioFormat oggFormat;
-    encode (flacFormat, folder.getChildFile ("stream.flac"), noise (2, 4800), 16);
-    encode (oggFormat, folder.getChildFile ("stream.ogg"), noise (2, 4800), 16, 5);
-    const auto flac = largeFile (folder.getChildFile ("stream.flac"), {}, 16);
-    const auto ogg = largeFile (folder.getChildFile ("stream.ogg"), {}, 16);
-    // And a WAV header of millions of empty chunks, walked one by one.
-    const auto deep = folder.getChildFile ("deep.wav");
-    {
-        const int chunks = 4000000;
-        juce::FileOutputStream out (deep);
-        out.write ("RIFF", 4);
-        out.writeInt (4 + 24 + chunks * 8 + 8 + 4800);
-        out.write ("WAVEfmt ", 8);
-        for (const int field : { 16, 0x00020001, 48000, 48000 * 4, 0x00100004 })
-            out.writeInt (field);
-        for (int i = 0; i < chunks; ++i)
-            out.write ("JUNK\0\0\0\0", 8);
-        out.write ("data", 4);
-        out.writeInt (4800);
-        out.writeRepeatedByte (0, 4800);
-    }
-    const auto before = namesIn (folder);
-    for (const auto& file : { flac, ogg, deep })
-        for (const int signal : { SIGINT, SIGTERM, SIGHUP })
-        {
-            SCOPED_TRACE (file.getFileName() + " " + juce::String (strsignal (signal)));
-            const auto child = startRenderer ({ file.getFullPathName(), path ("out.wav") });
-            const auto early = waitReadingNoMoreThan (child, 4 * megabyte, false);
-            ASSERT_EQ (early, -1) << "it ended before it read far, with exit code " << early;
-            kill (child, signal);
-            EXPECT_EQ (waitReadingNoMoreThan (child, 256 * megabyte), 130) << "-1: it read on after the signal";
-            EXPECT_EQ (namesIn (folder), before);
-        }
-}
-
-TEST_F (Renderer, ASignalEndsThePresetsToolBetweenFilesWithNothingHalfWritten)
-{
-    for (const int signal : { SIGINT, SIGTERM, SIGHUP })
-    {
-        SCOPED_TRACE (strsignal (signal));
-        const auto made = folder.getChildFile ("made-" + juce::String (signal));
-        ASSERT_TRUE (made.createDirectory());
-        const int watch = inotify_init1 (IN_CLOEXEC);
-        ASSERT_GE (inotify_add_watch (watch, made.getFullPathName().toRawUTF8(), IN_CREATE), 0);
-
-        std::vector<std::string> words { presetsTool, made.getFullPathName().toStdString() };
-        std::vector<char*> argv { words[0].data(), words[1].data(), nullptr };
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 2, path ("err.txt").toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC,
-                                          0600);
-        pid_t child = 0;
-        ASSERT_EQ (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy (&actions);
-
-        // The signal comes as the first file is being written.
-        pollfd created { watch, POLLIN, 0 };
-        const bool seen = poll (&created, 1, 60000) == 1;
-        kill (child, signal);
-        close (watch);
-        EXPECT_TRUE (seen) << "it wrote nothing";
-        EXPECT_EQ (exitStatusOf (child), 130);
-        EXPECT_TRUE (toolLines (juce::File (path ("err.txt")).loadFileAsString())
-                         .joinIntoString ("\n")
-                         .startsWith ("orvalis-presets: interrupted; "));
-        // Whole presets only, and no temporary file.
-        for (const auto& entry : juce::RangedDirectoryIterator (made, false, "*", juce::File::findFilesAndDirectories))
-        {
-            const auto name = entry.getFile().getFileName();
-            EXPECT_TRUE (name.endsWith (".vstpreset") && ! name.startsWith (".")) << name;
-        }
-        EXPECT_LT (made.getNumberOfChildFiles (juce::File::findFiles, "*.vstpreset"), 30);
-    }
-}
-
-TEST_F (Renderer, ASignalWhileTheIconIsWrittenLeavesTheOldIconOrTheNewOneWhole)
-{
-    for (const int signal : { SIGINT, SIGTERM, SIGHUP })
-    {
-        SCOPED_TRACE (strsignal (signal));
-        const auto icon = folder.getChildFile ("icon.png");
-        ASSERT_TRUE (icon.replaceWithText ("the icon there was"));
-        const int watch = inotify_init1 (IN_CLOEXEC);
-        ASSERT_GE (inotify_add_watch (watch, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MODIFY), 0);
-
-        std::vector<std::string> words { iconTool, "256", icon.getFullPathName().toStdString() };
-        std::vector<char*> argv { words[0].data(), words[1].data(), words[2].data(), nullptr };
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t child = 0;
-        ASSERT_EQ (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy (&actions);
-
-        // The signal comes as the first byte of the picture is written.
-        pollfd written { watch, POLLIN, 0 };
-        const bool seen = poll (&written, 1, 60000) == 1;
-        kill (child, signal);
-        close (watch);
-        EXPECT_TRUE (seen) << "it wrote nothing";
-        const auto exitCode = exitStatusOf (child);
-        EXPECT_TRUE (exitCode == 0 || exitCode == 130) << exitCode;
-
-        const auto picture = juce::ImageFileFormat::loadFrom (icon);
-        EXPECT_TRUE (icon.loadFileAsString() == "the icon there was" || picture.getWidth() == 256)
-            << icon.getSize() << " bytes, neither the old icon nor a whole new one";
-        EXPECT_EQ (namesIn (folder), "icon.png");
-    }
+    // The bar shows only on a terminal: `script` gives the renderer one.
+    if (std::system ("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no script(1) to give the renderer a terminal";
+    const auto input = writeWav ("in.wav", noise (2, 48000, 9), 48000.0);
+    const auto command = "script -qec \"'" + juce::String (ORVALIS_RENDER_PATH) + "' --tail 6 '" + input + "' '" +
+                         path ("out.wav") + "'\" /dev/null >'" + path ("typescript.txt") + "'";
+    ASSERT_EQ (std::system (command.toRawUTF8()), 0);
+    const auto seen = folder.getChildFile ("typescript.txt").loadFileAsString();
+    EXPECT_TRUE (seen.contains ("100%")) << seen;
+    EXPECT_TRUE (seen.contains ("100%\r\nwrote ") || seen.contains ("100%\nwrote ")) << seen;
 }

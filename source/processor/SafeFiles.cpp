@@ -13,7 +13,14 @@ namespace SafeFiles
 fs::path pathOf (const juce::File& file)
 {
 #if JUCE_WINDOWS
-    return fs::path (file.getFullPathName().toWideCharPointer());
+    // libstdc++ takes a \\?\ prefix apart: no canonical folder, and its normal form is \?\...,
+    // which names nothing. Its paths go without it; \\?\UNC\server is \\server.
+    auto name = file.getFullPathName();
+    if (name.startsWithIgnoreCase ("\\\\?\\UNC\\"))
+        name = "\\\\" + name.substring (8);
+    else if (name.startsWith ("\\\\?\\"))
+        name = name.substring (4);
+    return fs::path (name.toWideCharPointer());
 #else
     return fs::path (file.getFullPathName().toStdString());
 #endif

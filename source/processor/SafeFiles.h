@@ -10,6 +10,9 @@
 */
 namespace SafeFiles
 {
+/** The file's path for std::filesystem; on Windows without the \\?\ prefix that lifts the limit on
+    a path's length, which libstdc++ cannot take apart.
+*/
 [[nodiscard]] std::filesystem::path pathOf (const juce::File&);
 [[nodiscard]] juce::File fileOf (const std::filesystem::path&);
 

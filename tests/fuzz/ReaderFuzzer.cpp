@@ -3,7 +3,7 @@
 // Ogg Vorbis file taken without a warning is whole. Their own checksums tell: FLAC's MD5 of the
 // audio, Ogg's CRC of each page.
 
-#include "render/Pipeline.h"
+#include "render/InputReading.h"
 
 #include <FLAC/stream_decoder.h>
 #include <ogg/ogg.h>

@@ -1,6 +1,9 @@
 #include "Batch.h"
 
-#include "Pipeline.h"
+#include "FilePaths.h"
+#include "InputReading.h"
+#include "OutputWriting.h"
+#include "Stopping.h"
 
 #if JUCE_WINDOWS
  #ifndef NOMINMAX

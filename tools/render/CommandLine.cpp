@@ -13,12 +13,30 @@
  #include <shellapi.h>
 #endif
 
-#include "Pipeline.h"
+#include "Stopping.h"
 
+#include "dsp/SameNumber.h"
+
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace orvalis::render
 {
+void fail (const juce::String& message, int exitCode) { throw Failure { message.toStdString(), exitCode }; }
+
+double parseNumber (const juce::String& text, const char* what)
+{
+    const auto trimmed = text.trim();
+    char* end = nullptr;
+    const double value = std::strtod (trimmed.toRawUTF8(), &end);
+    if (trimmed.isEmpty() || end == nullptr || *end != '\0' || ! std::isfinite (value))
+        fail (juce::String ("not a number for ") + what + ": '" + text + "'");
+    return value;
+}
+
+bool isWholeNumber (double value) { return isSameNumber (value, std::floor (value)); }
+
 juce::File fileNamed (const juce::String& name)
 {
 #if JUCE_WINDOWS

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Failure.h"
+
 #include <juce_core/juce_core.h>
 
 namespace orvalis::render
@@ -14,6 +16,16 @@ juce::StringArray commandLineArguments (int argc, char* argv[]);
     folder, and on Windows a drive-relative name (C:take.wav) relative to that drive's current folder.
 */
 juce::File fileNamed (const juce::String& name);
+
+/** Throws the Failure for a request the renderer refuses. */
+[[noreturn]] void fail (const juce::String& message, int exitCode = badRequest);
+
+/** A number as an option's value: the whole word, finite. Throws Failure (badRequest) naming
+    `what` the number was for.
+*/
+[[nodiscard]] double parseNumber (const juce::String& text, const char* what);
+
+[[nodiscard]] bool isWholeNumber (double value);
 
 /** Makes Ctrl-Break, a closed console, a log-off and a shut-down stop the render as Ctrl-C does,
     its temporary file removed and exit code 130. Windows only; elsewhere signals do this.

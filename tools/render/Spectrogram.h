@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pipeline.h"
+#include "Processing.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,9 +1,10 @@
 #include "StateFile.h"
 
 #include "Failure.h"
-#include "Pipeline.h"
+#include "FilePaths.h"
 #include "processor/PluginProcessor.h"
 #include "processor/PresetFile.h"
+#include "processor/SafeFiles.h"
 
 #include <cstring>
 
@@ -28,9 +29,10 @@ juce::MemoryBlock readStateFile (const juce::File& file)
     if (file.getSize() > largestStateFile)
         return fail ("too large to be a saved state");
 
-    juce::MemoryBlock contents;
-    if (! file.loadFileAsData (contents))
+    const auto read = SafeFiles::readRegular (file, largestStateFile);
+    if (! read.has_value())
         return fail ("the file cannot be opened");
+    const auto& contents = *read;
 
     const auto startsWith = [&contents] (const char* magic) {
         return contents.getSize() >= 4 && std::memcmp (contents.getData(), magic, 4) == 0;
