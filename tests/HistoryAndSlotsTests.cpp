@@ -168,7 +168,7 @@ TEST (UndoAndSlots, BothSlotsAreSavedAndAStateWithoutThemLoadsAsBefore)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getIntAttribute ("program"), 22);
     EXPECT_NEAR (xml->getChildByAttribute ("id", "mix")->getDoubleAttribute ("value"), 0.35, 1e-6);
-    EXPECT_EQ (xml->getNumChildElements(), 30);
+    EXPECT_EQ (xml->getNumChildElements(), (int) Parameters::count + 1); // and the A/B child
 
     // A state from before: one slot, A; the first switch copies it.
     VornelProcessor plainOne;

@@ -316,7 +316,7 @@ void expectTheHostShowsWhatThePluginHolds (juce::AudioPluginInstance& instance, 
 {
     flush (instance);
     const auto held = pluginValuesOf (instance, Format::lv2);
-    ASSERT_EQ (held.size(), 29u) << when;
+    ASSERT_EQ (held.size(), Parameters::count) << when;
 
     std::map<juce::String, float> shown;
     for (auto* parameter : instance.getParameters())

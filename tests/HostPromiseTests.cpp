@@ -162,7 +162,7 @@ TEST (HostPromise, ValuesThatAreNotNumbersAreIgnoredThroughEachClient)
             }
             ++parametersHit;
         }
-        EXPECT_GE (parametersHit, format == Format::vst3 ? 29 : 20);
+        EXPECT_GE (parametersHit, format == Format::vst3 ? (int) Parameters::count : 20);
         flush (*hit);
         flush (*spared);
         EXPECT_EQ (pluginValuesOf (*hit, format), pluginValuesOf (*spared, format));

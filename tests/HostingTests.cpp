@@ -25,7 +25,7 @@ protected:
     static std::vector<float> ourValues (juce::AudioPluginInstance& instance)
     {
         std::vector<float> values;
-        for (int i = 0; i < 29; ++i)
+        for (int i = 0; i < (int) Parameters::count; ++i)
             values.push_back (instance.getParameters()[i]->getValue());
         return values;
     }
@@ -266,7 +266,7 @@ TEST_F (HostedPlugin, PresetFilesPassBetweenOursAndAVst3HostsBothWays)
     flush (*instance);
     EXPECT_EQ (instance->getCurrentProgram(), 12);
     const auto values = ourValues (*instance);
-    for (int i = 0; i < 29; ++i)
+    for (int i = 0; i < (int) Parameters::count; ++i)
         EXPECT_NEAR (values[(size_t) i], source.getParameters()[i]->getValue(), 1e-6f) << i;
 
     // A preset the host makes of the instance is one of ours, holding the same sound.
@@ -276,7 +276,7 @@ TEST_F (HostedPlugin, PresetFilesPassBetweenOursAndAVst3HostsBothWays)
     VornelProcessor fromHost;
     ASSERT_TRUE (fromHost.restoreState (hosts->state.getData(), (int) hosts->state.getSize()));
     EXPECT_EQ (fromHost.getCurrentProgram(), 12);
-    for (int i = 0; i < 29; ++i)
+    for (int i = 0; i < (int) Parameters::count; ++i)
         EXPECT_NEAR (fromHost.getParameters()[i]->getValue(), source.getParameters()[i]->getValue(), 1e-6f) << i;
 
     // Another plug-in's preset: the host refuses it before the plug-in sees it.

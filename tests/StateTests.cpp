@@ -229,7 +229,7 @@ TEST (State, RestoreAnnouncesEveryRestoredValueToTheHost)
     processor.addListener (&counter);
     restore (processor, block);
     processor.removeListener (&counter);
-    EXPECT_GE (counter.changes, 29);
+    EXPECT_GE (counter.changes, (int) Parameters::count);
 }
 
 TEST (State, TextThatIsNotUtf8IsRefusedAndNothingChanges)

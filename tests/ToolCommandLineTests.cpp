@@ -2,6 +2,7 @@
 
 #include "CommandLineTools.h"
 
+#include "processor/ParameterTable.h"
 #include "processor/PresetFile.h"
 #include "processor/UserPresets.h"
 
@@ -258,7 +259,7 @@ TEST_F (Renderer, ListsProgramsAndParameters)
     EXPECT_TRUE (lines[29].contains ("Vornel Ride"));
 
     const auto parameters = run ({ "--list-params" });
-    EXPECT_EQ (juce::StringArray::fromLines (parameters.output.trimEnd()).size(), 29);
+    EXPECT_EQ (juce::StringArray::fromLines (parameters.output.trimEnd()).size(), (int) Parameters::count);
     EXPECT_TRUE (parameters.output.contains ("a_rate")) << parameters.output;
     EXPECT_TRUE (parameters.output.contains ("Hz"));
 
