@@ -388,7 +388,7 @@ TEST_F (ArdourSession, AReopenedSessionHoldsTheProgramWithTheEditsOnTop)
         auto expected = expectedFor (cases[i]);
         const auto wanted = savedValues (*expected);
         const auto actual = savedByArdour ((int) i);
-        ASSERT_EQ (wanted.size(), 30u); // the program and 29 parameters
+        ASSERT_EQ (wanted.size(), Parameters::count + 1); // the program and every parameter
         ASSERT_FALSE (actual.empty());
         for (const auto& [id, value] : wanted)
         {
