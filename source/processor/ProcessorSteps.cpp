@@ -79,12 +79,12 @@ bool VornelProcessor::loadPreset (const juce::File& file, juce::String& why)
 
     // A preset is a sound: the panel keeps its size, and the slot not in use keeps its own.
     const auto zoom = panelZoom.load();
-    const auto [keptSlot, keptOther] = history.slots();
+    const auto kept = history.slots(); // a lambda cannot take a structured binding before C++20
     bool restored = false;
     asOneStep ("Preset " + name, [&] {
         restored = restoreState (state.getData(), (int) juce::jmin (state.getSize(), (size_t) INT32_MAX));
         panelZoom = zoom;
-        history.setSlots (keptSlot, keptOther);
+        history.setSlots (kept.first, kept.second);
         if (restored)
             setPreset (file, name);
     });
