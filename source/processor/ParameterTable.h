@@ -11,7 +11,7 @@
 //==============================================================================
 /** Every parameter, written once: the framework's layout, the engine's input, the panel's
     bindings, the tools and the documentation are all made from these two tables. Hosts save
-    sessions and automation by the IDs: never rename one, only add at the end.
+    sessions and automation by the IDs: never rename one.
 */
 namespace Parameters
 {
