@@ -1,6 +1,8 @@
 // What one block costs: the defaults, the heaviest setting, and JUCE's own phaser as the
 // in-run yardstick, since this machine is shared and absolute times drift.
 
+#include "Session.h"
+
 #include "processor/PluginProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -252,6 +254,8 @@ int main (int argc, char** argv)
                          name.substr (scaleStart, name.find ('/', scaleStart) - scaleStart).c_str(), time / 1000.0);
         }
     }
+
+    printSessionFigures (t);
 
     benchmark::Shutdown();
     return 0;
