@@ -140,7 +140,8 @@ void printSessionFigures (const std::map<std::string, double>& t)
         std::printf ("block overhead %.0f ns\n", (t.at ("sessionBlock/32") - 32.0 * perSample) * 1e3);
     }
     if (has ("sessionInstances/1") && has ("sessionInstances/128"))
-        std::printf ("instances128 ratio %.3f\n", t.at ("sessionInstances/128") / (128.0 * t.at ("sessionInstances/1")));
+        std::printf ("instances128 ratio %.3f\n",
+                     t.at ("sessionInstances/128") / (128.0 * t.at ("sessionInstances/1")));
     if (has ("timerTickWithRepaint/1/real_time"))
         std::printf ("panel tick %.3f ms\n", t.at ("timerTickWithRepaint/1/real_time") / 1000.0);
 }
