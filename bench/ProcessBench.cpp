@@ -1,9 +1,8 @@
 // What one block costs: the defaults, the heaviest setting, and JUCE's own phaser as the
 // in-run yardstick, since this machine is shared and absolute times drift.
 
+#include "BenchSettings.h"
 #include "Session.h"
-
-#include "processor/PluginProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -14,22 +13,14 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+using namespace bench;
 
-void setPlain (VornelProcessor& processor, const char* id, float value)
-{
-    auto* p = processor.parameterState.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
-}
+constexpr int blockSize = 512;
 
 juce::AudioBuffer<float> noiseBlock()
 {
     juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::Random random (1);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < blockSize; ++i)
-            buffer.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+    fillNoise (buffer, 1);
     return buffer;
 }
 
@@ -42,8 +33,7 @@ void reportRates (benchmark::State& state)
 
 void runProcessor (benchmark::State& state, VornelProcessor& processor)
 {
-    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    prepare (processor, blockSize);
     const auto source = noiseBlock();
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -55,16 +45,6 @@ void runProcessor (benchmark::State& state, VornelProcessor& processor)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     reportRates (state);
-}
-
-void useHeaviest (VornelProcessor& processor)
-{
-    setPlain (processor, "stages", 1.0f);
-    setPlain (processor, "routing", 0.0f);
-    setPlain (processor, "colour", 0.5f);
-    setPlain (processor, "opto", 1.0f);
-    setPlain (processor, "a_fb", 0.95f);
-    setPlain (processor, "b_fb", 0.95f);
 }
 
 /** The engine's path as the benchmark's argument: 0 the vector engine, 1 the scalar reference,

@@ -3,7 +3,7 @@
 
 #include "Session.h"
 
-#include "processor/PluginProcessor.h"
+#include "BenchSettings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,37 +13,9 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+using namespace bench;
+
 constexpr int musicBlock = 512;
-
-void setPlain (VornelProcessor& processor, const char* id, float value)
-{
-    auto* p = processor.parameterState.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
-}
-
-void useHeaviest (VornelProcessor& processor)
-{
-    setPlain (processor, "stages", 1.0f);
-    setPlain (processor, "colour", 0.5f);
-    setPlain (processor, "opto", 1.0f);
-    setPlain (processor, "a_fb", 0.95f);
-    setPlain (processor, "b_fb", 0.95f);
-}
-
-void fillNoise (juce::AudioBuffer<float>& buffer, int seed)
-{
-    juce::Random random (seed);
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
-}
-
-void prepare (VornelProcessor& processor, int blockSize)
-{
-    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-}
 
 /** The heaviest setting on music (/0), or on digital silence that has followed music for
     ten seconds (/1), long enough for every voice to have rung out.
