@@ -138,3 +138,58 @@ TEST (HistoryAndSlots, EnteringTheOtherSlotKeepsTheOneLeftAndEnteringTheSameKeep
     slots.enterSlot (1, b);
     EXPECT_EQ (slots.otherSlot()->program, 1);
 }
+
+TEST (SilenceSleep, AStateRestoredWhileAsleepIsHeardAsIfItHadNeverSlept)
+{
+    // Two processors, one whose engine never sleeps; the saved state of another program
+    // arrives in the middle of a long silence, and the host's tempo jumps with it.
+    VornelProcessor sleeping, awake;
+    awake.engine.sleepsOnSilence = false;
+    auto head = FakePlayHead::playing (96.0, 0.0);
+    for (auto* p : { &sleeping, &awake })
+    {
+        p->setCurrentProgram (4);
+        p->setPlayHead (&head);
+        p->setPlayConfigDetails (2, 2, 48000.0, 512);
+        p->prepareToPlay (48000.0, 512);
+    }
+
+    VornelProcessor source;
+    source.setCurrentProgram (17);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    float largest = 0.0f;
+    int slept = 0;
+    const auto play = [&] (bool music, int blocks) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            auto heard = music ? noise (2, 512, b) : juce::AudioBuffer<float> (2, 512);
+            if (! music)
+                heard.clear();
+            auto meant = heard;
+            process (sleeping, heard);
+            process (awake, meant);
+            slept += sleeping.engine.isAsleep() ? 1 : 0;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    largest = std::max (largest, std::abs (heard.getSample (c, i) - meant.getSample (c, i)));
+            head.info->setPpqPosition (*head.info->getPpqPosition() + 512 / 48000.0 * *head.info->getBpm() / 60.0);
+        }
+    };
+    play (true, 100);
+    play (false, 1000);
+    const int sleptBefore = slept;
+    for (auto* p : { &sleeping, &awake })
+        p->setStateInformation (state.getData(), (int) state.getSize());
+    head.info->setBpm (171.0);
+    head.info->setPpqPosition (333.0);
+    play (false, 200);
+    play (true, 100);
+
+    EXPECT_GT (sleptBefore, 500);
+    EXPECT_GT (slept, sleptBefore);
+    EXPECT_LE (largest, 1.0e-6f);
+    for (auto* p : { &sleeping, &awake })
+        p->setPlayHead (nullptr);
+}

@@ -49,7 +49,12 @@ TEST_F (Renderer, RenderEqualsTheProcessorRunDirectly)
 
 TEST_F (Renderer, BlockSizeChangesARenderOnlyWhenAPlayingTransportReLocksTheSweep)
 {
-    const auto input = writeWav ("in.wav", noise (2, 20000, 8), 48000.0);
+    // Noise, three seconds of silence long enough to ring out and sleep through, then noise
+    // again, which the blocks must wake to at the same sample.
+    auto gapped = noise (2, 20000 + 3 * 48000, 8);
+    for (int c = 0; c < 2; ++c)
+        gapped.clear (c, 10000, 3 * 48000);
+    const auto input = writeWav ("in.wav", gapped, 48000.0);
     // With the clean colour stage too, whose latency the render takes off across the blocks.
     for (const char* clean : { "", "--clean-colour" })
     {

@@ -53,13 +53,22 @@ struct State
 /** The voice for a target coefficient and a feedback amount; `numStages` may be a run-time
     count or a compile-time one, which lets four lanes keep their whole chain in registers.
 */
+/** The coefficient one sample on, towards its target: also for a voice that sleeps through
+    silence, whose coefficient must be where it would have been when it wakes.
+*/
+template <typename Value>
+[[nodiscard]] ORVALIS_LANES_INLINE Value glided (Value coeff, Value target) noexcept
+{
+    // Low cutoffs take their coefficient at once; only the top of the range glides.
+    const Value prev = select (coeff < Value (-0.5f), target, coeff);
+    return (target - prev) * Value (0.35f) + prev;
+}
+
 template <typename Value, typename Stages>
 [[nodiscard]] ORVALIS_LANES_INLINE Value process (State<Value> s, Stages numStages, Value x, Value target,
                                                   Value feedback, Value mix) noexcept
 {
-    // Low cutoffs take their coefficient at once; only the top of the range glides.
-    const Value prev = select (s.coeff < Value (-0.5f), target, s.coeff);
-    const Value c = (target - prev) * Value (0.35f) + prev;
+    const Value c = glided (s.coeff, target);
     s.coeff = c;
 
     Value v = softLimit (s.lastOut * feedback) + x;

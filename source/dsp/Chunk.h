@@ -33,6 +33,15 @@ inline bool ramp (LinearSmoother& smoother, float* values, int count) noexcept
     return true;
 }
 
+/** The ramp moved on by `count` samples, through the same steps as ramp(): a block slept
+    through leaves it where the samples would have.
+*/
+inline void advance (LinearSmoother& smoother, int count) noexcept
+{
+    for (int n = 0; n < count && smoother.isSmoothing(); ++n)
+        (void) smoother.getNextValue();
+}
+
 /** Runs `body` with the way to read rows of ramp values at a sample. When none of the ramps
     moved, every row holds one value, and reading its first lets the loops keep it in a register.
 */

@@ -91,6 +91,18 @@ void CleanColour::reset() noexcept
         std::fill (delay.line.begin(), delay.line.end(), 0.0f);
 }
 
+bool CleanColour::isAtRest() const noexcept
+{
+    return first.isAtRest() && second.isAtRest()
+           && std::all_of (delays.begin(), delays.end(), [] (const Delay& d) { return d.isAtRest(); });
+}
+
+bool CleanColour::Delay::isAtRest() const noexcept
+{
+    return std::all_of (line.begin(), line.begin() + std::min (length, (int) line.size()),
+                        [] (float sample) { return sample == 0.0f; });
+}
+
 void CleanColour::Delay::prepare (int delay, int maxBlock)
 {
     length = delay;

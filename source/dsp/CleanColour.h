@@ -31,6 +31,9 @@ public:
     /** Forgets the signal so far: filters and delay lines start from silence. */
     void reset() noexcept;
 
+    /** True when the filters and delay lines hold nothing but exact zeros. */
+    [[nodiscard]] bool isAtRest() const noexcept;
+
     /** Colours `numSamples` (at most maxBlock()) of the two channels in place, with a colour per
         sample, and delays the four `alongside` signals (the input and its gained copy, each side)
         to line up with them.
@@ -48,6 +51,7 @@ private:
         int length = 0;
 
         void prepare (int delay, int maxBlock);
+        [[nodiscard]] bool isAtRest() const noexcept;
         void process (float* samples, int numSamples) noexcept;
     };
 

@@ -47,6 +47,19 @@ void HalfBand::reset() noexcept
             std::fill (row->begin(), row->end(), 0.0f);
 }
 
+bool HalfBand::isAtRest() const noexcept
+{
+    // Only the history carries over from one call to the next; the rest is each call's own.
+    const auto silent = [] (const std::vector<float>& row, int history) {
+        return std::all_of (row.begin(), row.begin() + std::min (history, (int) row.size()),
+                            [] (float sample) { return sample == 0.0f; });
+    };
+    const int downHalf = downTaps.half;
+    return std::all_of (channels.begin(), channels.end(), [&] (const Channel& c) {
+        return silent (c.upRow, upTaps.half) && silent (c.evenRow, downHalf) && silent (c.oddRow, (downHalf + 1) / 2);
+    });
+}
+
 float HalfBand::latency() const noexcept { return (float) (upTaps.half * 2 + downTaps.half * 2) * 0.5f; }
 
 void HalfBand::up (int channel, const float* in, float* out, int count, const BatchMaths& maths) noexcept

@@ -24,6 +24,9 @@ public:
     /** Forgets the signal so far. */
     void reset() noexcept;
 
+    /** True when the history both ways holds nothing but exact zeros. */
+    [[nodiscard]] bool isAtRest() const noexcept;
+
     /** The delay up and down add together, in samples at the higher rate. */
     [[nodiscard]] float latency() const noexcept;
 

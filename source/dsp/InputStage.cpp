@@ -59,6 +59,19 @@ int InputStage::beginBlock() noexcept
     return active ? std::clamp (cleanStage.maxBlock(), 1, chunk::length) : chunk::length;
 }
 
+bool InputStage::isAtRest() const noexcept
+{
+    const bool active = clean.isSmoothing() || clean.getCurrentValue() > 0.0f;
+    return ! active || ! cleanActive || cleanStage.isAtRest();
+}
+
+void InputStage::sleep (int numSamples) noexcept
+{
+    (void) beginBlock();
+    for (auto* ramp : { &gain, &colour, &clean })
+        chunk::advance (*ramp, numSamples);
+}
+
 void InputStage::process (const float* left, const float* right, int count, const BatchMaths& maths, chunk::Input& io,
                           float& peak) noexcept
 {

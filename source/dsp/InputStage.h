@@ -33,6 +33,14 @@ public:
     /** Starts a block; says how many samples a chunk of it may hold. */
     [[nodiscard]] int beginBlock() noexcept;
 
+    /** True when nothing of the signal so far is left inside: the clean stage's filters and
+        delays hold exact zeros, or it is off and will start from silence.
+    */
+    [[nodiscard]] bool isAtRest() const noexcept;
+
+    /** A block of silence slept through: its ramps move on, and nothing else changes. */
+    void sleep (int numSamples) noexcept;
+
     /** The next `count` samples of the input (`right` null for one channel: the left then
         stands for both), into `out`; raises `peak` to the gained input's.
     */

@@ -17,6 +17,13 @@ struct OutputStage
     void setTargets (const EngineInput& input) noexcept;
     void settle (const EngineInput& input) noexcept;
 
+    /** A block of silence slept through: its ramps move on, and nothing else changes. */
+    void sleep (int numSamples) noexcept
+    {
+        for (auto* ramp : { &mix, &output, &outGain, &dry })
+            chunk::advance (*ramp, numSamples);
+    }
+
     /** Writes `count` samples to `left` and `right`; with `right` null, one channel, folding the
         two sides where the routing made them from both.
     */

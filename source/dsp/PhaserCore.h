@@ -72,6 +72,41 @@ struct PhaserCore
         return allpass::process<float> ({ coeff, lastOut, inState, outState }, numStages, x, target, feedback, mix);
     }
 
+    /** True when the voice holds no signal: its first `stages` sections, the ones it runs, and
+        its feedback are exactly zero, so silence in gives silence out and leaves them so.
+    */
+    [[nodiscard]] bool isAtRest (int stages) const noexcept
+    {
+        bool rest = lastOut == 0.0f;
+        for (int i = 0; i < stages; ++i)
+            rest = rest && inState[i] == 0.0f && outState[i] == 0.0f;
+        return rest;
+    }
+
+    /** Where a voice counts as rung out: -300 dB, far below anything a converter or a float
+        file keeps of a signal at full scale.
+    */
+    static constexpr float restLevel = 1.0e-15f;
+
+    /** Zeros the first `stages` sections and the feedback once all of them are below the rest
+        level. With denormals flushed, sections at the bottom of the sweep with much feedback
+        can trade values just above the smallest normal float for ever, and never rest.
+    */
+    void restIfRungOut (int stages) noexcept
+    {
+        bool quiet = std::abs (lastOut) < restLevel;
+        for (int i = 0; i < stages; ++i)
+            quiet = quiet && std::abs (inState[i]) < restLevel && std::abs (outState[i]) < restLevel;
+        if (! quiet)
+            return;
+        lastOut = 0.0f;
+        std::fill (inState, inState + stages, 0.0f);
+        std::fill (outState, outState + stages, 0.0f);
+    }
+
+    /** The coefficient one sample on, as processWithTarget() moves it, for a voice asleep. */
+    void glide (float target) noexcept { coeff = allpass::glided (coeff, target); }
+
 private:
     static constexpr float pi = 3.14159274101257324f; // the float nearest to pi
 

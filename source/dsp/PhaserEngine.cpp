@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 //==============================================================================
 void PhaserEngine::prepare (double sampleRate, int maxBlock, bool cleanColourOn)
 {
     starA.prepare (sampleRate, 0.0f);
     starB.prepare (sampleRate, 0.25f); // a quarter cycle apart when each runs its own generator
+    sinceRestCheck = 0;
     inputStage.prepare (sampleRate, maxBlock, cleanColourOn);
     outputStage.prepare (sampleRate);
 }
@@ -70,10 +73,10 @@ void PhaserEngine::alignPhase (Star& star, const PhasorInput& phasor, bool isPla
     star.phase = cycles - std::floor (cycles);
 }
 
-void PhaserEngine::sweepBoth (int aSweep, int bSweep, float syncRev, int count) noexcept
+void PhaserEngine::sweepBoth (int aSweep, int bSweep, float syncRev, int count, int bendFrom) noexcept
 {
     const Star::SweepSources sources { aSweep == 1, bSweep == 2, bSweep == 0, syncRev > 0.5f };
-    Star::sweep (starA, sweeps[0], starB, sweeps[1], sources, count, *maths);
+    Star::sweep (starA, sweeps[0], starB, sweeps[1], sources, count, *maths, bendFrom);
 }
 
 std::array<float, 4> PhaserEngine::advanceSweeps (int aSweep, int bSweep, float syncRev) noexcept
@@ -97,6 +100,10 @@ BlockMeters PhaserEngine::process (const EngineInput& input, const Transport& tr
     if (numSamples <= 0 || left == nullptr)
         return {};
 
+    asleep = canSleep (input, left, right, numSamples);
+    if (asleep)
+        return sleep (input, numSamples);
+
 #if ORVALIS_HAS_VOICE_LANES
     if (path == Path::vector)
         return run<lanes::VoiceLanes> (input, left, right, numSamples);
@@ -104,18 +111,91 @@ BlockMeters PhaserEngine::process (const EngineInput& input, const Transport& tr
     return run<voices::ScalarVoices> (input, left, right, numSamples);
 }
 
+//==============================================================================
+namespace
+{
+[[nodiscard]] std::array<PhaserCore*, 4> coresOf (Star& a, Star& b) noexcept
+{
+    return { &a.cores[0], &a.cores[1], &b.cores[0], &b.cores[1] };
+}
+
+/** Exact zeros, of either sign: not a NaN, and not the smallest signal. */
+[[nodiscard]] bool isDigitalSilence (const float* samples, int count) noexcept
+{
+    std::uint32_t bits = 0;
+    for (int n = 0; n < count; ++n)
+    {
+        std::uint32_t sample;
+        std::memcpy (&sample, samples + n, sizeof sample);
+        bits |= sample & 0x7fffffffu;
+    }
+    return bits == 0;
+}
+} // namespace
+
+bool PhaserEngine::canSleep (const EngineInput& input, const float* left, const float* right,
+                             int numSamples) const noexcept
+{
+    if (! sleepsOnSilence || ! isDigitalSilence (left, numSamples)
+        || (right != nullptr && ! isDigitalSilence (right, numSamples)) || ! inputStage.isAtRest())
+        return false;
+
+    // A voice that will not run keeps its state either way, so only the running ones must be quiet.
+    const PhaserCore* const cores[] { &starA.cores[0], &starA.cores[1], &starB.cores[0], &starB.cores[1] };
+    const auto running = voices::ran (input.routing, input.a.on, input.b.on);
+    for (std::size_t v = 0; v < running.size(); ++v)
+        if (running[v] && ! cores[v]->isAtRest (input.numStages))
+            return false;
+    return true;
+}
+
+BlockMeters PhaserEngine::sleep (const EngineInput& input, int numSamples) noexcept
+{
+    // Zeros in, every voice and filter at zero: the output is the zeros already in the buffer.
+    inputStage.sleep (numSamples);
+    outputStage.sleep (numSamples);
+    sinceRestCheck = (sinceRestCheck + numSamples) % restInterval;
+
+    // The sweep runs as ever, for the generators, the ramps, the lag and the lamps; of the
+    // coefficients only the last ones are made, enough for each voice's glide to land where
+    // it would have.
+    const auto cores = coresOf (starA, starB);
+    const auto running = voices::ran (input.routing, input.a.on, input.b.on);
+    BlockMeters meters;
+    for (int start = 0; start < numSamples; start += chunk::length)
+    {
+        const int count = std::min (chunk::length, numSamples - start);
+        const int glideFrom = std::clamp (numSamples - glideMemory - start, 0, count);
+        sweepBoth (input.aSweep, input.bSweep, input.syncRev, count, glideFrom);
+
+        const auto& a = sweeps[0];
+        const auto& b = sweeps[1];
+        const float* const targets[] { a.voiceTarget[0], a.voiceTarget[1], b.voiceTarget[0], b.voiceTarget[1] };
+        for (std::size_t v = 0; v < cores.size(); ++v)
+            if (running[v])
+                for (int n = glideFrom; n < count; ++n)
+                    cores[v]->glide (targets[v][n]);
+
+        meters.positionA = a.voiceFollowed[0][count - 1];
+        meters.positionB = b.voiceFollowed[0][count - 1];
+    }
+    return meters;
+}
+
 template <typename Voices>
 BlockMeters PhaserEngine::run (const EngineInput& input, float* left, float* right, int numSamples) noexcept
 {
-    const std::array<PhaserCore*, 4> cores { &starA.cores[0], &starA.cores[1], &starB.cores[0], &starB.cores[1] };
+    const auto cores = coresOf (starA, starB);
+    const auto running = voices::ran (input.routing, input.a.on, input.b.on);
     Voices voices;
     voices.load (cores);
 
     BlockMeters meters;
     const int longest = inputStage.beginBlock();
-    for (int start = 0; start < numSamples; start += longest)
+    for (int start = 0; start < numSamples;)
     {
-        const int count = std::min (longest, numSamples - start);
+        // Chunks end where the voices are looked at for rest, so a block's length never moves it.
+        const int count = std::min ({ longest, numSamples - start, restInterval - sinceRestCheck });
         float* const chunkRight = right != nullptr ? right + start : nullptr;
 
         inputStage.process (left + start, chunkRight, count, *maths, in, meters.inputPeak);
@@ -134,8 +214,20 @@ BlockMeters PhaserEngine::run (const EngineInput& input, float* left, float* rig
         outputStage.process (input.routing, in, wet[0], wet[1], left + start, chunkRight, count, meters);
         meters.positionA = a.voiceFollowed[0][count - 1];
         meters.positionB = b.voiceFollowed[0][count - 1];
+
+        start += count;
+        sinceRestCheck += count;
+        if (sinceRestCheck == restInterval)
+        {
+            sinceRestCheck = 0;
+            voices.store (cores, running);
+            for (std::size_t v = 0; v < cores.size(); ++v)
+                if (running[v])
+                    cores[v]->restIfRungOut (input.numStages);
+            voices.load (cores);
+        }
     }
-    voices.store (cores, voices::ran (input.routing, input.a.on, input.b.on));
+    voices.store (cores, running);
 
     if (right == nullptr)
         meters.outputPeakR = meters.outputPeakL;

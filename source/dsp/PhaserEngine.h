@@ -44,6 +44,15 @@ struct PhaserEngine
     /** The batch transcendentals: the fastest this processor has by default. */
     const BatchMaths* maths = &BatchMaths::best();
 
+    /** Whether a block of digital silence, once every voice and filter has rung out to exact
+        zero, skips the voices: its output is the zeros they would have given. Only tests turn
+        it off, to hear the engine without it.
+    */
+    bool sleepsOnSilence = true;
+
+    /** True when the last block was slept through. */
+    [[nodiscard]] bool isAsleep() const noexcept { return asleep; }
+
     //==============================================================================
     /** Sets the ramps and makes the clean colour stage's filters for blocks of up to
         `maxBlock`, starting with it on or off. Not real-time safe.
@@ -78,11 +87,27 @@ struct PhaserEngine
     [[nodiscard]] static constexpr Path defaultPath() noexcept;
 
 private:
+    /** The samples of glide after which a coefficient is where its targets alone put it,
+        whatever it started from: 0.65^40 is below 2^-24, and the rest lets the last bit agree.
+    */
+    static constexpr int glideMemory = 64;
+
+    /** How often, in samples since prepare(), the running voices are looked at and zeroed
+        once rung out: at the same samples whatever the blocks.
+    */
+    static constexpr int restInterval = 256;
+
     Star::Sweep sweeps[2] {};
     chunk::Input in {};
     alignas (16) float wet[2][chunk::length] {};
+    bool asleep = false;
+    int sinceRestCheck = 0;
 
-    void sweepBoth (int aSweep, int bSweep, float syncRev, int count) noexcept;
+    void sweepBoth (int aSweep, int bSweep, float syncRev, int count, int bendFrom = 0) noexcept;
+
+    [[nodiscard]] bool canSleep (const EngineInput& input, const float* left, const float* right,
+                                 int numSamples) const noexcept;
+    BlockMeters sleep (const EngineInput& input, int numSamples) noexcept;
 
     template <typename Voices>
     BlockMeters run (const EngineInput& input, float* left, float* right, int numSamples) noexcept;

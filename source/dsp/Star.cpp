@@ -1,5 +1,6 @@
 #include "Star.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace
@@ -26,7 +27,7 @@ void followTogether (OptoFollower* const* followers, const float* const* targets
 } // namespace
 
 void Star::sweep (Star& a, Sweep& aOut, Star& b, Sweep& bOut, const SweepSources& sources, int count,
-                  const BatchMaths& maths) noexcept
+                  const BatchMaths& maths, int bendFrom) noexcept
 {
     // Both generators side by side, as each phase waits on itself at every sample; with "Gen 1",
     // B takes A's phase as just advanced. On copies, so the phases stay in registers.
@@ -69,8 +70,9 @@ void Star::sweep (Star& a, Sweep& aOut, Star& b, Sweep& bOut, const SweepSources
         default: followTogether<4> (followers, targets, states, count); break;
     }
 
-    a.bend (aOut, count, twins[0], maths);
-    b.bend (bOut, count, twins[1], maths);
+    const int from = std::clamp (bendFrom, 0, count) / BatchMaths::group * BatchMaths::group;
+    a.bend (aOut, from, count, twins[0], maths);
+    b.bend (bOut, from, count, twins[1], maths);
 }
 
 float Star::Generator::next() noexcept
@@ -105,35 +107,37 @@ void Star::place (Sweep& s, int count, bool pedal, const BatchMaths& maths) noex
         core.feedback = s.feedback[count - 1];
 }
 
-void Star::bend (Sweep& s, int count, bool twins, const BatchMaths& maths) noexcept
+void Star::bend (Sweep& s, int from, int count, bool twins, const BatchMaths& maths) noexcept
 {
-    const int padded = chunk::wholeGroups (count);
+    const int padded = chunk::wholeGroups (count - from);
     if (twins)
         optos[1] = optos[0];
 
     // Each followed position's curve, then the coefficient it asks for.
-    for (int f = 0; f < (twins ? 1 : 2); ++f)
+    for (int f = 0; f < (twins ? 1 : 2) && from < count; ++f)
     {
         const float amount = optos[f].amount;
-        float* const curved = s.followed[f];
-        float* const target = s.target[f];
+        const float* const state = s.followerState[f] + from;
+        float* const curved = s.followed[f] + from;
+        float* const target = s.target[f] + from;
+        const int length = count - from;
 
         // With no amount the curve is the state itself, whatever the power.
         const bool bends = ! isSameNumber (amount, 0.0f);
-        for (int n = 0; n < count; ++n)
-            target[n] = 1.0f - s.followerState[f][n];
+        for (int n = 0; n < length; ++n)
+            target[n] = 1.0f - state[n];
         if (bends)
             maths.powOfBases (target, optos[f].curveExponent(), target, padded);
-        for (int n = 0; n < count; ++n)
-            curved[n] = OptoFollower::curve (s.followerState[f][n], bends ? target[n] : 0.0f, amount);
+        for (int n = 0; n < length; ++n)
+            curved[n] = OptoFollower::curve (state[n], bends ? target[n] : 0.0f, amount);
 
-        for (int n = 0; n < count; ++n)
+        for (int n = 0; n < length; ++n)
             target[n] = PhaserCore::clampedPosition (curved[n]);
         maths.powOfExponents (sweepHighHz / sweepLowHz, target, target, padded);
-        for (int n = 0; n < count; ++n)
+        for (int n = 0; n < length; ++n)
             target[n] = cores[f].tanArgument (target[n], sweepLowHz);
         maths.tan (target, target, padded);
-        for (int n = 0; n < count; ++n)
+        for (int n = 0; n < length; ++n)
             target[n] = PhaserCore::coefficientForTan (target[n]);
     }
 

@@ -132,9 +132,13 @@ struct Star
     /** Both phasors' next `count` samples of the sweep, each step over the whole chunk, so every
         transcendental runs over an array; `a` first, as `b` may follow it. Also leaves each
         chunk's last feedback with both voices of its phasor.
+
+        The curved positions and coefficients are made from sample `bendFrom` on (taken down to
+        a whole group of the batch maths): voices asleep need only the last few, and none when
+        `bendFrom` is `count`.
     */
     static void sweep (Star& a, Sweep& aOut, Star& b, Sweep& bOut, const SweepSources& sources, int count,
-                       const BatchMaths& maths) noexcept;
+                       const BatchMaths& maths, int bendFrom = 0) noexcept;
 
 private:
     /** A generator's running values, apart from the record. */
@@ -161,5 +165,5 @@ private:
     };
 
     void place (Sweep& out, int count, bool pedal, const BatchMaths& maths) noexcept;
-    void bend (Sweep& out, int count, bool twins, const BatchMaths& maths) noexcept;
+    void bend (Sweep& out, int from, int count, bool twins, const BatchMaths& maths) noexcept;
 };
