@@ -93,8 +93,8 @@ void CleanColour::reset() noexcept
 
 bool CleanColour::isAtRest() const noexcept
 {
-    return first.isAtRest() && second.isAtRest()
-           && std::all_of (delays.begin(), delays.end(), [] (const Delay& d) { return d.isAtRest(); });
+    return first.isAtRest() && second.isAtRest() &&
+           std::all_of (delays.begin(), delays.end(), [] (const Delay& d) { return d.isAtRest(); });
 }
 
 bool CleanColour::Delay::isAtRest() const noexcept

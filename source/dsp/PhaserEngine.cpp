@@ -136,8 +136,8 @@ namespace
 bool PhaserEngine::canSleep (const EngineInput& input, const float* left, const float* right,
                              int numSamples) const noexcept
 {
-    if (! sleepsOnSilence || ! isDigitalSilence (left, numSamples)
-        || (right != nullptr && ! isDigitalSilence (right, numSamples)) || ! inputStage.isAtRest())
+    if (! sleepsOnSilence || ! isDigitalSilence (left, numSamples) ||
+        (right != nullptr && ! isDigitalSilence (right, numSamples)) || ! inputStage.isAtRest())
         return false;
 
     // A voice that will not run keeps its state either way, so only the running ones must be quiet.
