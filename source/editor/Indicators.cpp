@@ -13,8 +13,19 @@ Led::Led()
     setAccessible (false);
 }
 
+void Led::setGround (const juce::Image& artwork, juce::Rectangle<float> area)
+{
+    ground = artwork;
+    groundArea = area;
+    setOpaque (ground.isValid());
+}
+
 void Led::paint (juce::Graphics& g)
 {
+    // The artwork as the panel draws it, so the lamp's edge meets the panel's pixel for pixel.
+    if (ground.isValid())
+        g.drawImage (ground, groundArea, juce::RectanglePlacement::stretchToFit, false);
+
     constexpr auto lens = 4.5f;
     const juce::Point<float> c { (float) getWidth() / 2.0f, (float) getHeight() / 2.0f };
 
@@ -70,6 +81,15 @@ bool LevelMeter::Channel::isLit (int index) const noexcept
     return level >= ledThreshold (index) || index == peakSegment();
 }
 
+std::uint32_t LevelMeter::Channel::litSegments() const noexcept
+{
+    std::uint32_t lit = 0;
+    for (int i = 0; i < numSegments; ++i)
+        if (isLit (i))
+            lit |= 1u << i;
+    return lit;
+}
+
 //==============================================================================
 LevelMeter::LevelMeter() { setInterceptsMouseClicks (false, false); }
 
@@ -103,9 +123,18 @@ std::unique_ptr<juce::AccessibilityHandler> LevelMeter::createAccessibilityHandl
 
 void LevelMeter::setLevels (float inputPeak, float outputPeak)
 {
+    const auto shown = std::pair { inChannel.litSegments(), outChannel.litSegments() };
     inChannel.update (inputPeak);
     outChannel.update (outputPeak);
-    repaint();
+    // A bar falling inside a segment, or resting on the floor, shows nothing new.
+    if (std::pair { inChannel.litSegments(), outChannel.litSegments() } != shown)
+        repaint();
+}
+
+void LevelMeter::setGround (juce::Colour colour)
+{
+    ground = colour;
+    setOpaque (ground.isOpaque());
 }
 
 namespace
@@ -122,6 +151,9 @@ juce::Colour segmentColour (int index)
 
 void LevelMeter::paint (juce::Graphics& g)
 {
+    if (! ground.isTransparent())
+        g.fillAll (ground);
+
     const auto pitch = ((float) getWidth() - 38.0f - 4.0f) / (float) numSegments;
     const auto sw = pitch - 3.0f;
     const auto& fonts = DeckFonts::get();

@@ -168,6 +168,11 @@ void VornelEditor::bakeBackground (float scale)
     badge (g);
     lowerStrip (g, rng);
     paintLowerControls (g);
+
+    // The lamps draw their own patch of it; the meter stands on its window's plain ink.
+    for (auto* lamp : { &lampA, &lampB })
+        lamp->setGround (background, lamp->getLocalArea (&panel, panel.getLocalBounds().toFloat()));
+    levelMeter.setGround (Deck::meterWindow);
 }
 
 void VornelEditor::paintUpperLegends (juce::Graphics& g)
@@ -220,7 +225,7 @@ void VornelEditor::paintLowerControls (juce::Graphics& g)
 
         g.setColour (white (0x2E));
         g.drawRoundedRectangle (window.translated (0.0f, 1.0f), 5.0f, 1.0f);
-        g.setColour (juce::Colour (0xFF07080C));
+        g.setColour (Deck::meterWindow);
         g.fillRoundedRectangle (window, 5.0f);
         g.setColour (juce::Colours::black);
         g.drawRoundedRectangle (window, 5.0f, 1.2f);
