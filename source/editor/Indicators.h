@@ -75,7 +75,7 @@ public:
 
     LevelMeter();
 
-    /** Takes one tick's peaks; repaints only when a segment lights or goes dark. */
+    /** Takes one tick's peaks; repaints only the segments that lit or went dark. */
     void setLevels (float inputPeak, float outputPeak);
     void paint (juce::Graphics&) override;
 
@@ -83,6 +83,9 @@ public:
         opaque, so that a repaint of it never draws what lies behind it. Shows from the next paint.
     */
     void setGround (juce::Colour);
+
+    /** Segment `index` of a row (0 the input, 1 the output), its glow included. */
+    [[nodiscard]] juce::Rectangle<float> segmentArea (int row, int index) const noexcept;
 
     /** The held peaks as a screen reader says them: "Input -12 dB, output silent". */
     [[nodiscard]] juce::String spokenLevels() const;
