@@ -114,6 +114,12 @@ void printSessionFigures (const std::map<std::string, double>& t)
     if (has ("sessionInstances/1") && has ("sessionInstances/128"))
         std::printf ("instances128 ratio %.3f\n",
                      t.at ("sessionInstances/128") / (128.0 * t.at ("sessionInstances/1")));
-    if (has ("timerTickWithRepaint/1/real_time"))
-        std::printf ("panel tick %.3f ms\n", t.at ("timerTickWithRepaint/1/real_time") / 1000.0);
+    for (const char* tick : { "sessionPanelTick/1/real_time", "timerTickWithRepaint/1/real_time" })
+        if (has (tick))
+        {
+            std::printf ("panel tick %.3f ms\n", t.at (tick) / 1000.0);
+            break;
+        }
+    if (has ("sessionPanelOpen/iterations:5/manual_time"))
+        std::printf ("panel open %.1f ms\n", t.at ("sessionPanelOpen/iterations:5/manual_time"));
 }

@@ -292,6 +292,65 @@ TEST_F (EditorTest, TimerTakesEachPeakOnceAndShowsTheLouderOutput)
     EXPECT_GT (panel->levelMeter.outChannel.level, -20.0f);
 }
 
+/** Collects what a component and everything in it ask to have repainted, in its coordinates:
+    the framework hands every repaint below a component with a cached image to that image.
+*/
+struct RepaintRecorder final : juce::CachedComponentImage
+{
+    juce::RectangleList<int> asked;
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return invalidate ({ 0, 0, 1 << 20, 1 << 20 }); }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        asked.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+};
+
+TEST_F (EditorTest, ATickRepaintsOnlyTheLampsAndMeterThatChanged)
+{
+    editor->setVisible (true); // a hidden component's repaints go nowhere
+    auto* recorder = new RepaintRecorder();
+    editor->setCachedComponentImage (recorder); // owned by the editor from here
+    const auto inEditor = [this] (juce::Component& c) { return editor->getLocalArea (&c, c.getLocalBounds()); };
+    const auto tick = [&] {
+        recorder->asked.clear();
+        editor->timerCallback();
+        return recorder->asked;
+    };
+
+    // Nothing playing and nothing changed: the meter rests on its floor, the lamps keep their glow.
+    processor.ledA = 0.3f;
+    processor.ledB = 0.6f;
+    tick();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE (tick().isEmpty()) << "tick " << i;
+
+    // One lamp moves: only its patch is repainted.
+    processor.ledB = 0.9f;
+    const auto lampMoved = tick();
+    EXPECT_EQ (lampMoved.getBounds(), inEditor (editor->lampB));
+
+    // A peak lights the meter; as the bar and then the held peak fall through the segments, each
+    // step repaints the meter alone, and once both rest on the floor nothing is repainted.
+    processor.inputPeak = 1.0f;
+    int repainted = 0, quietSinceLast = 0;
+    for (int t = 0; t < 120; ++t)
+    {
+        const auto asked = tick();
+        quietSinceLast = asked.isEmpty() ? quietSinceLast + 1 : 0;
+        if (! asked.isEmpty())
+        {
+            ++repainted;
+            EXPECT_TRUE (inEditor (editor->levelMeter).contains (asked.getBounds())) << "tick " << t;
+        }
+    }
+    EXPECT_EQ (editor->levelMeter.inChannel.peak, LevelMeter::floorDb);
+    EXPECT_GT (repainted, 15) << "the fall shows";
+    EXPECT_GT (quietSinceLast, 20) << "and ends";
+}
+
 TEST_F (EditorTest, APickInTheReadoutOutlivesATickBeforeItsChangeArrives)
 {
     // The box tells of a pick later, on the message loop; a timer tick in between must not put
@@ -351,6 +410,13 @@ TEST_F (EditorTest, ArtworkIsBakedOnceAtTwiceTheSizeAndTheSameEveryTime)
     editor->bakeBackground();
     EXPECT_NE (first.getPixelData(), editor->background.getPixelData()) << "a new image";
     EXPECT_TRUE (sameImages (first, editor->background));
+
+    // Baked in bands on several threads or in one piece, the pixels are the same.
+    for (const auto bands : { 1, 3, 4 })
+    {
+        editor->bakeBackground (2.0f, bands);
+        EXPECT_TRUE (sameImages (first, editor->background)) << bands << " bands";
+    }
 
     // Another editor bakes the same pixels: the texture does not depend on history.
     VornelProcessor other;

@@ -117,6 +117,47 @@ TEST_F (ZoomedPanel, EverySizeShowsThePanelInPlaceAndSharp)
     EXPECT_GT (blurred, zoomed + 0.6f) << "100 %: " << crisp << ", 150 %: " << zoomed << ", stretched: " << blurred;
 }
 
+TEST_F (ZoomedPanel, TheLampsAndMeterDrawThePanelBehindThemAtEverySize)
+{
+    // Opaque, they draw their own patch of the panel; see-through, the panel draws it behind them.
+    // The two pictures agree but for the framework's resampling, which starts afresh at each
+    // edge of what it draws (at most 2 in 255).
+    const auto largestDifference = [] (const juce::Image& a, const juce::Image& b) {
+        int largest = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                for (const auto d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue(),
+                                      p.getAlpha() - q.getAlpha() })
+                    largest = std::max (largest, std::abs (d));
+            }
+        return largest;
+    };
+
+    for (const auto zoom : { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f })
+        for (const auto lit : { false, true })
+        {
+            SCOPED_TRACE (juce::String (zoom) + (lit ? " lit" : " dark"));
+            VornelProcessor processor;
+            auto editor = openEditor (processor);
+            editor->setZoom (zoom);
+            processor.ledA = lit ? 0.4f : 0.0f;
+            processor.ledB = lit ? 1.0f : 0.0f;
+            processor.inputPeak = lit ? 1.0f : 0.0f;
+            processor.outputPeakL = lit ? 0.1f : 0.0f;
+            editor->timerCallback();
+            const auto opaque = snapshot (*editor);
+            ASSERT_TRUE (editor->lampA.isOpaque() && editor->lampB.isOpaque() && editor->levelMeter.isOpaque());
+
+            for (auto* lamp : { &editor->lampA, &editor->lampB })
+                lamp->setGround ({}, {});
+            editor->levelMeter.setGround (juce::Colours::transparentBlack);
+            ASSERT_FALSE (editor->lampA.isOpaque() || editor->levelMeter.isOpaque());
+            EXPECT_LE (largestDifference (opaque, snapshot (*editor)), 2);
+        }
+}
+
 TEST_F (ZoomedPanel, ClicksAndDragsReachTheControlsAtTheirScaledPlaces)
 {
     for (const auto zoom : { 0.75f, 2.0f })

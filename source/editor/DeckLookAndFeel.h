@@ -19,6 +19,8 @@ inline const juce::Colour ledRed { 0xFFFF2A1F };
 inline const juce::Colour capBlue { 0xFF9FC3E6 };
 inline const juce::Colour capGrey { 0xFFB9BCC0 };
 inline const juce::Colour capRed { 0xFFE0302A };
+/** The level meter's dark window. */
+inline const juce::Colour meterWindow { 0xFF07080C };
 
 /** Direction of an angle measured clockwise from twelve o'clock; y grows downwards. */
 [[nodiscard]] inline juce::Point<float> dir (float angle) noexcept { return { std::sin (angle), -std::cos (angle) }; }

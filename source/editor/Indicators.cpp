@@ -13,8 +13,19 @@ Led::Led()
     setAccessible (false);
 }
 
+void Led::setGround (const juce::Image& artwork, juce::Rectangle<float> area)
+{
+    ground = artwork;
+    groundArea = area;
+    setOpaque (ground.isValid());
+}
+
 void Led::paint (juce::Graphics& g)
 {
+    // The artwork as the panel draws it, so the lamp's edge meets the panel's pixel for pixel.
+    if (ground.isValid())
+        g.drawImage (ground, groundArea, juce::RectanglePlacement::stretchToFit, false);
+
     constexpr auto lens = 4.5f;
     const juce::Point<float> c { (float) getWidth() / 2.0f, (float) getHeight() / 2.0f };
 
@@ -70,6 +81,15 @@ bool LevelMeter::Channel::isLit (int index) const noexcept
     return level >= ledThreshold (index) || index == peakSegment();
 }
 
+std::uint32_t LevelMeter::Channel::litSegments() const noexcept
+{
+    std::uint32_t lit = 0;
+    for (int i = 0; i < numSegments; ++i)
+        if (isLit (i))
+            lit |= 1u << i;
+    return lit;
+}
+
 //==============================================================================
 LevelMeter::LevelMeter() { setInterceptsMouseClicks (false, false); }
 
@@ -103,9 +123,33 @@ std::unique_ptr<juce::AccessibilityHandler> LevelMeter::createAccessibilityHandl
 
 void LevelMeter::setLevels (float inputPeak, float outputPeak)
 {
+    const std::array<std::uint32_t, 2> shown { inChannel.litSegments(), outChannel.litSegments() };
     inChannel.update (inputPeak);
     outChannel.update (outputPeak);
-    repaint();
+    const std::array<std::uint32_t, 2> now { inChannel.litSegments(), outChannel.litSegments() };
+
+    // Only the segments that lit or went dark: a bar falling inside a segment, or resting on the
+    // floor, shows nothing new. Each pixel depends only on the segments drawn over it, so
+    // painting these alone gives what painting the whole meter would.
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i < numSegments; ++i)
+            if (((shown[(size_t) row] ^ now[(size_t) row]) >> i) & 1u)
+                repaint (segmentArea (row, i).getSmallestIntegerContainer().expanded (1));
+}
+
+juce::Rectangle<float> LevelMeter::segmentArea (int row, int index) const noexcept
+{
+    const auto pitch = ((float) getWidth() - 38.0f - 4.0f) / (float) numSegments;
+    const auto sw = pitch - 3.0f;
+    const auto x = 38.0f + (float) index * pitch;
+    const auto y = row == 0 ? 9.0f : 27.0f;
+    return { x - 2.0f, y - 2.0f, juce::jmax (sw + 4.0f, 0.0f), 16.0f };
+}
+
+void LevelMeter::setGround (juce::Colour colour)
+{
+    ground = colour;
+    setOpaque (ground.isOpaque());
 }
 
 namespace
@@ -122,9 +166,16 @@ juce::Colour segmentColour (int index)
 
 void LevelMeter::paint (juce::Graphics& g)
 {
+    if (! ground.isTransparent())
+        g.fillAll (ground);
+
     const auto pitch = ((float) getWidth() - 38.0f - 4.0f) / (float) numSegments;
     const auto sw = pitch - 3.0f;
     const auto& fonts = DeckFonts::get();
+    // What lies wholly outside the area being painted is left out; it would draw nothing there.
+    const auto shows = [&g] (juce::Rectangle<float> area) {
+        return g.clipRegionIntersects (area.getSmallestIntegerContainer().expanded (2));
+    };
 
     const std::array<std::pair<const char*, const Channel*>, 2> rows { { { "IN", &inChannel },
                                                                          { "OUT", &outChannel } } };
@@ -134,21 +185,28 @@ void LevelMeter::paint (juce::Graphics& g)
         const auto y = row == 0 ? 9.0f : 27.0f;
         const auto& channel = *rows[row].second;
 
-        g.setFont (fonts.label (9.0f));
-        g.setColour (Deck::legend.withAlpha ((juce::uint8) 0xD9));
-        g.drawText (rows[row].first, juce::Rectangle<float> { 2.0f, y - 2.0f, 34.0f, 16.0f },
-                    juce::Justification::centredLeft, true);
+        if (shows ({ 2.0f, y - 2.0f, 34.0f, 16.0f }))
+        {
+            g.setFont (fonts.label (9.0f));
+            g.setColour (Deck::legend.withAlpha ((juce::uint8) 0xD9));
+            g.drawText (rows[row].first, juce::Rectangle<float> { 2.0f, y - 2.0f, 34.0f, 16.0f },
+                        juce::Justification::centredLeft, true);
+        }
 
         for (int i = 0; i < numSegments; ++i)
         {
-            const auto colour = segmentColour (i);
             const auto x = 38.0f + (float) i * pitch;
+            const auto glow = segmentArea ((int) row, i);
+            if (! shows (glow))
+                continue;
+
+            const auto colour = segmentColour (i);
             const juce::Line<float> highlight { x + 1.5f, y + 1.2f, x + sw - 1.5f, y + 1.2f };
 
             if (channel.isLit (i))
             {
                 g.setColour (colour.withAlpha ((juce::uint8) 0x47));
-                g.fillRoundedRectangle ({ x - 2.0f, y - 2.0f, juce::jmax (sw + 4.0f, 0.0f), 16.0f }, 3.0f);
+                g.fillRoundedRectangle (glow, 3.0f);
                 g.setGradientFill (
                     { colour.brighter (0.6f), x + sw / 2.0f, y, colour, x + sw / 2.0f, y + 12.0f, false });
                 g.fillRoundedRectangle ({ x, y, sw, 12.0f }, 1.5f);
@@ -169,7 +227,7 @@ void LevelMeter::paint (juce::Graphics& g)
     g.setColour (Deck::legend.withAlpha ((juce::uint8) 0x99));
 
     for (const auto& [index, text] : { std::pair { 0, "-36" }, { 4, "-24" }, { 8, "-12" }, { 11, "-6" }, { 16, "0" } })
-        g.drawText (text,
-                    juce::Rectangle<float> { 38.0f + (float) index * pitch + sw / 2.0f - 13.0f, 41.0f, 26.0f, 9.0f },
-                    juce::Justification::centred, true);
+        if (const juce::Rectangle<float> box { 38.0f + (float) index * pitch + sw / 2.0f - 13.0f, 41.0f, 26.0f, 9.0f };
+            shows (box))
+            g.drawText (text, box, juce::Justification::centred, true);
 }

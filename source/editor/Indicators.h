@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
+#include <utility>
 
 //==============================================================================
 /** A red lamp with lens, bezel and a glow once lit above a glimmer. */
@@ -13,8 +15,18 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    /** Draws the lamp on `artwork` placed over `area` of the lamp's own coordinates, and makes
+        the lamp opaque, so that a repaint of it never draws what lies behind it; an invalid image
+        leaves it see-through. Shows from the next paint.
+    */
+    void setGround (const juce::Image& artwork, juce::Rectangle<float> area);
+
     /** Brightness 0..1, written by the editor before it repaints the lamp. */
     float level = 0.0f;
+
+private:
+    juce::Image ground;
+    juce::Rectangle<float> groundArea;
 };
 
 //==============================================================================
@@ -56,12 +68,24 @@ public:
 
         /** Whether segment `index` is lit by the bar or marks the peak. */
         [[nodiscard]] bool isLit (int index) const noexcept;
+
+        /** Bit `i` set for each lit segment `i`: what the row shows. */
+        [[nodiscard]] std::uint32_t litSegments() const noexcept;
     };
 
     LevelMeter();
 
+    /** Takes one tick's peaks; repaints only the segments that lit or went dark. */
     void setLevels (float inputPeak, float outputPeak);
     void paint (juce::Graphics&) override;
+
+    /** The colour the meter's window shows behind the segments: an opaque one makes the meter
+        opaque, so that a repaint of it never draws what lies behind it. Shows from the next paint.
+    */
+    void setGround (juce::Colour);
+
+    /** Segment `index` of a row (0 the input, 1 the output), its glow included. */
+    [[nodiscard]] juce::Rectangle<float> segmentArea (int row, int index) const noexcept;
 
     /** The held peaks as a screen reader says them: "Input -12 dB, output silent". */
     [[nodiscard]] juce::String spokenLevels() const;
@@ -69,4 +93,7 @@ public:
 
     Channel inChannel;
     Channel outChannel;
+
+private:
+    juce::Colour ground;
 };
