@@ -159,6 +159,7 @@ endwhile()
 set(ORVALIS_VST3_MODULE_INFO "${ORVALIS_ARTEFACTS}/VST3/Orvalis.vst3/Contents/Resources/moduleinfo.json")
 if(NOT CMAKE_CROSSCOMPILING)
     add_dependencies(Orvalis_VST3 orvalis-moduleinfo)
+    set_property(TARGET Orvalis_VST3 APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:orvalis-moduleinfo>)
     add_custom_command(TARGET Orvalis_VST3 POST_BUILD
         COMMAND orvalis-moduleinfo "${ORVALIS_ARTEFACTS}/VST3/Orvalis.vst3" "${ORVALIS_VST3_MODULE_INFO}"
         VERBATIM)
