@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,13 +100,23 @@ std::vector<std::string> splitCategories (const std::string& text)
     return parts;
 }
 
+struct Releaser
+{
+    void operator() (FUnknown* object) const { object->release(); }
+};
+
 // As hosts read them: the widest form the factory offers, the factory's vendor where a class has none.
 std::vector<ClassInfo> readClasses (IPluginFactory& factory, const FactoryInfo& factoryInfo)
 {
-    IPluginFactory2* factory2 = nullptr;
-    IPluginFactory3* factory3 = nullptr;
-    factory.queryInterface (IPluginFactory2_iid, reinterpret_cast<void**> (&factory2));
-    factory.queryInterface (IPluginFactory3_iid, reinterpret_cast<void**> (&factory3));
+    const auto wider = [&factory] (const TUID iid) {
+        FUnknown* found = nullptr;
+        factory.queryInterface (iid, reinterpret_cast<void**> (&found));
+        return std::unique_ptr<FUnknown, Releaser> (found);
+    };
+    const auto held2 = wider (IPluginFactory2_iid);
+    const auto held3 = wider (IPluginFactory3_iid);
+    auto* factory2 = static_cast<IPluginFactory2*> (held2.get());
+    auto* factory3 = static_cast<IPluginFactory3*> (held3.get());
 
     std::vector<ClassInfo> classes;
     for (int32 index = 0; index < factory.countClasses(); ++index)
@@ -153,10 +165,6 @@ std::vector<ClassInfo> readClasses (IPluginFactory& factory, const FactoryInfo& 
             throw std::runtime_error ("the module declares replaced classes, which this tool cannot list");
         classes.push_back (std::move (info));
     }
-    if (factory3 != nullptr)
-        factory3->release();
-    if (factory2 != nullptr)
-        factory2->release();
     return classes;
 }
 
@@ -308,6 +316,9 @@ private:
 
 std::string describeBundle (const std::string& bundle)
 {
+    // Hosts list a bundle's pictures of its classes in the file too; this one has none to list.
+    if (std::filesystem::exists (std::filesystem::path (bundle) / "Contents" / "Resources" / "Snapshots"))
+        throw std::runtime_error ("the bundle has snapshots, which this tool does not list");
     const LoadedModule module (bundle);
     auto* getFactory = reinterpret_cast<GetFactory> (module.symbol ("GetPluginFactory"));
     if (getFactory == nullptr)
