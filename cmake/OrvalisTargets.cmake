@@ -100,6 +100,12 @@ if(NOT WIN32 AND NOT APPLE)
     list(APPEND ORVALIS_PLUGIN_FORMATS LV2)
 endif()
 
+# A framework that writes moduleinfo.json itself (7.0.6 on) leaves it to our tool, below.
+set(ORVALIS_PLUGIN_OPTIONS)
+if(ORVALIS_JUCE_DIR)
+    set(ORVALIS_PLUGIN_OPTIONS VST3_AUTO_MANIFEST FALSE)
+endif()
+
 juce_add_plugin(Orvalis
     PRODUCT_NAME "Orvalis"
     COMPANY_NAME "Hollowmere"
@@ -114,7 +120,8 @@ juce_add_plugin(Orvalis
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     VST3_CATEGORIES Fx Modulation
     LV2URI "urn:hollowmere:orvalis"
-    COPY_PLUGIN_AFTER_BUILD FALSE)
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    ${ORVALIS_PLUGIN_OPTIONS})
 
 orvalis_use_patched_plugin_client(Orvalis Orvalis_VST3 Orvalis_LV2 Orvalis_Standalone)
 
@@ -144,6 +151,27 @@ while(ORVALIS_LICENCE_DESTINATIONS)
         COMMAND ${CMAKE_COMMAND} -E copy ${ORVALIS_FONT_DIR}/LICENSE "${destination}/Syncopate-LICENSE.txt"
         VERBATIM)
 endwhile()
+
+# The VST3 bundle's moduleinfo.json lets hosts scan it without loading the module: written by our
+# tool from the module just linked. A cross build cannot run it and takes the file this system's
+# build wrote (scripts/build-windows.sh): the classes, names and versions are the same, and the
+# Windows host tests hold the file against the Windows module under Wine.
+set(ORVALIS_VST3_MODULE_INFO "${ORVALIS_ARTEFACTS}/VST3/Orvalis.vst3/Contents/Resources/moduleinfo.json")
+if(NOT CMAKE_CROSSCOMPILING)
+    add_dependencies(Orvalis_VST3 orvalis-moduleinfo)
+    set_property(TARGET Orvalis_VST3 APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:orvalis-moduleinfo>)
+    add_custom_command(TARGET Orvalis_VST3 POST_BUILD
+        COMMAND orvalis-moduleinfo "${ORVALIS_ARTEFACTS}/VST3/Orvalis.vst3" "${ORVALIS_VST3_MODULE_INFO}"
+        VERBATIM)
+else()
+    set(ORVALIS_WINDOWS_MODULE_INFO "" CACHE FILEPATH "The VST3 bundle's moduleinfo.json, from this system's build")
+    if(ORVALIS_WINDOWS_MODULE_INFO)
+        set_property(TARGET Orvalis_VST3 APPEND PROPERTY LINK_DEPENDS "${ORVALIS_WINDOWS_MODULE_INFO}")
+        add_custom_command(TARGET Orvalis_VST3 POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E copy "${ORVALIS_WINDOWS_MODULE_INFO}" "${ORVALIS_VST3_MODULE_INFO}"
+            VERBATIM)
+    endif()
+endif()
 
 # Windows shows a module's version resource: JUCE 7 writes one for the stand-alone app only.
 if(WIN32)

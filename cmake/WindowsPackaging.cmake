@@ -32,15 +32,21 @@ if(ORVALIS_WINDOWS_FACTORY_PRESETS)
     set(_presets "-DFACTORY_PRESETS_NSH=${_presets_nsh}")
 endif()
 
+# The VST3 bundle's moduleinfo.json, where the build has it (cmake/OrvalisTargets.cmake).
+set(_module_info)
+if(ORVALIS_WINDOWS_MODULE_INFO)
+    set(_module_info "-DMODULE_INFO=${ORVALIS_WINDOWS_MODULE_INFO}")
+endif()
+
 # The installer of the built programs, calling itself the given version.
 function(orvalis_add_installer output version)
     add_custom_command(OUTPUT "${output}"
         COMMAND ${ORVALIS_MAKENSIS} -V2 -DVERSION=${version} "-DOUTFILE=${output}" "-DLICENCE=${ORVALIS_GPL_TEXT}"
             "-DFONT_LICENCE=${ORVALIS_FONT_DIR}/LICENSE" "-DVST3_MODULE=$<TARGET_FILE:Orvalis_VST3>"
-            "-DAPP=$<TARGET_FILE:Orvalis_Standalone>" "-DRENDERER=$<TARGET_FILE:orvalis-render>" ${_icon} ${_presets}
+            "-DAPP=$<TARGET_FILE:Orvalis_Standalone>" "-DRENDERER=$<TARGET_FILE:orvalis-render>" ${_icon} ${_presets} ${_module_info}
             "${_nsi}"
         DEPENDS ${_programs} "${_nsi}" "${ORVALIS_GPL_TEXT}" "${ORVALIS_FONT_DIR}/LICENSE" ${ORVALIS_WINDOWS_ICO}
-            ${_presets_nsh} ${_presets_stamp}
+            ${_presets_nsh} ${_presets_stamp} ${ORVALIS_WINDOWS_MODULE_INFO}
         VERBATIM)
 endfunction()
 orvalis_add_installer("${ORVALIS_WINDOWS_SETUP}" ${PROJECT_VERSION})
@@ -51,6 +57,11 @@ set(_zip_presets)
 if(ORVALIS_WINDOWS_FACTORY_PRESETS)
     set(_zip_presets COMMAND ${CMAKE_COMMAND} -E copy_directory "${ORVALIS_WINDOWS_FACTORY_PRESETS}"
         "${_stage}/VST3 Presets/Hollowmere/Orvalis")
+endif()
+set(_zip_module_info)
+if(ORVALIS_WINDOWS_MODULE_INFO)
+    set(_zip_module_info COMMAND ${CMAKE_COMMAND} -E copy "${ORVALIS_WINDOWS_MODULE_INFO}"
+        "${_stage}/Orvalis.vst3/Contents/Resources/moduleinfo.json")
 endif()
 configure_file("${PROJECT_SOURCE_DIR}/packaging/windows/README.txt" "${CMAKE_BINARY_DIR}/zip/README.txt" @ONLY
     NEWLINE_STYLE CRLF)
@@ -66,11 +77,12 @@ add_custom_command(OUTPUT "${ORVALIS_WINDOWS_ZIP}"
     COMMAND ${CMAKE_COMMAND} -E copy "${ORVALIS_FONT_DIR}/LICENSE" "${_stage}/Syncopate-LICENSE.txt"
     COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_BINARY_DIR}/zip/README.txt" "${_stage}/README.txt"
     ${_zip_presets}
+    ${_zip_module_info}
     COMMAND ${CMAKE_COMMAND} -E rm -f "${ORVALIS_WINDOWS_ZIP}"
     COMMAND ${CMAKE_COMMAND} -E tar cf "${ORVALIS_WINDOWS_ZIP}" --format=zip "${_name}"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/zip"
     DEPENDS ${_programs} "${ORVALIS_GPL_TEXT}" "${ORVALIS_FONT_DIR}/LICENSE" "${CMAKE_BINARY_DIR}/zip/README.txt"
-        ${_presets_stamp}
+        ${_presets_stamp} ${ORVALIS_WINDOWS_MODULE_INFO}
     VERBATIM)
 
 add_custom_target(orvalis_windows_packages DEPENDS "${ORVALIS_WINDOWS_SETUP}" "${ORVALIS_WINDOWS_ZIP}")
@@ -92,3 +104,5 @@ unset(_presets)
 unset(_presets_nsh)
 unset(_zip_presets)
 unset(_presets_stamp)
+unset(_module_info)
+unset(_zip_module_info)

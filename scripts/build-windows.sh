@@ -99,17 +99,20 @@ mkdir -p "$dir/xsimd"
 rm -rf "$dir/xsimd/xsimd"
 cp -a /usr/include/xsimd "$dir/xsimd/" # its own times, so that nothing rebuilds
 
-# The panel's icon and the factory preset files, made by the tools of this system's build (a tree
-# made here for them is lean).
+# The panel's icon, the factory preset files and the VST3 bundle's moduleinfo.json, made by the
+# tools of this system's build (a tree made here for them is lean).
 [ -f build/CMakeCache.txt ] || scripts/configure.sh --lean build -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build build --parallel "$(nproc)" --target orvalis_install_files
+cmake --build build --parallel "$(nproc)" --target orvalis_install_files Orvalis_VST3
 icon="$PWD/build/packaging/icons/256/orvalis.png"
 presets="$PWD/build/packaging/presets"
+linux_config=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' build/CMakeCache.txt)
+module_info="$PWD/build/Orvalis_artefacts/$linux_config/VST3/Orvalis.vst3/Contents/Resources/moduleinfo.json"
 
 juce_dir=$(dirname "$(dpkg -L juce-modules-source | grep -m1 '/JUCEConfig.cmake$')")
 scripts/configure.sh "${lean[@]}" "$dir" "${tests[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DJUCE_DIR="$juce_dir" \
     -DCMAKE_BUILD_TYPE=Release -DORVALIS_WINDOWS_CODECS_DIR="$codecs/root" -DORVALIS_XSIMD_INCLUDE_DIR="$PWD/$dir/xsimd" \
-    -DORVALIS_WINDOWS_ICON="$icon" -DORVALIS_WINDOWS_FACTORY_PRESETS="$presets" -DORVALIS_BUILD_BENCHMARKS=OFF -DORVALIS_WERROR="${ORVALIS_WERROR:-OFF}"
+    -DORVALIS_WINDOWS_ICON="$icon" -DORVALIS_WINDOWS_FACTORY_PRESETS="$presets" -DORVALIS_WINDOWS_MODULE_INFO="$module_info" \
+    -DORVALIS_BUILD_BENCHMARKS=OFF -DORVALIS_WERROR="${ORVALIS_WERROR:-OFF}"
 cmake --build "$dir" --parallel "$(nproc)" --target "${targets[@]}"
 
 artefacts="$dir/Orvalis_artefacts/Release"

@@ -32,3 +32,12 @@ endwhile()
 add_test(NAME WindowsBinary.VST3.ExportsTheModuleEntryPoints
     COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:Orvalis_VST3> -DOBJDUMP=${CMAKE_OBJDUMP} -DCHECK=exports
         "-DNAMES=GetPluginFactory|InitDll|ExitDll" -P ${check_binary})
+
+# The bundle's moduleinfo.json is the Linux build's: the Windows build of the same tool, run on the
+# Windows module, must write it byte for byte.
+if(ORVALIS_WINDOWS_MODULE_INFO AND CMAKE_CROSSCOMPILING_EMULATOR)
+    add_test(NAME WindowsBinary.VST3.ModuleInfoIsWhatTheWindowsModuleSays
+        COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DTOOL=$<TARGET_FILE:orvalis-moduleinfo>
+            "-DBUNDLE=${CMAKE_BINARY_DIR}/Orvalis_artefacts/$<CONFIG>/VST3/Orvalis.vst3" "-DROOT=${ORVALIS_TEST_ROOT}"
+            "-DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/moduleinfo-from-windows.json" -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/ModuleInfo.cmake)
+endif()

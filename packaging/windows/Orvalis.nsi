@@ -1,8 +1,9 @@
 ; The Windows installer: the VST3 where every host looks, the stand-alone app and the renderer in
 ; the program folder, and an uninstaller, listed in Add/Remove Programs, that takes away exactly
 ; what was installed. Made by the build (makensis), which defines VERSION, OUTFILE, LICENCE,
-; FONT_LICENCE, VST3_MODULE, APP and RENDERER, ICON where it has the app's icon, and
-; FACTORY_PRESETS_NSH where it has the factory preset files.
+; FONT_LICENCE, VST3_MODULE, APP and RENDERER, ICON where it has the app's icon,
+; FACTORY_PRESETS_NSH where it has the factory preset files, and MODULE_INFO where it has the
+; VST3 bundle's moduleinfo.json.
 ; A 64-bit installer: Orvalis is 64-bit only, and a 32-bit Windows refuses to start it at all.
 Target amd64-unicode
 !include MUI2.nsh
@@ -94,6 +95,9 @@ Section "VST3 plug-in" SectionVst3
     File "${VST3_MODULE}"
     SetOutPath "${VST3_BUNDLE}\Contents\Resources"
     File "/oname=Syncopate-LICENSE.txt" "${FONT_LICENCE}"
+!ifdef MODULE_INFO
+    File "/oname=moduleinfo.json" "${MODULE_INFO}"
+!endif
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "Vst3Installed" 1
 SectionEnd
 
@@ -227,6 +231,7 @@ Function un.RemoveShared
     ${If} $0 == 1
         Delete "${VST3_BUNDLE}\Contents\x86_64-win\Orvalis.vst3"
         Delete "${VST3_BUNDLE}\Contents\Resources\Syncopate-LICENSE.txt"
+        Delete "${VST3_BUNDLE}\Contents\Resources\moduleinfo.json"
         RMDir "${VST3_BUNDLE}\Contents\x86_64-win"
         RMDir "${VST3_BUNDLE}\Contents\Resources"
         RMDir "${VST3_BUNDLE}\Contents"

@@ -11,6 +11,7 @@ case "$2" in
 files)
     for f in bin/orvalis bin/orvalis-render \
              lib/vst3/Orvalis.vst3/Contents/x86_64-linux/Orvalis.so \
+             lib/vst3/Orvalis.vst3/Contents/Resources/moduleinfo.json \
              lib/lv2/Orvalis.lv2/manifest.ttl lib/lv2/Orvalis.lv2/dsp.ttl lib/lv2/Orvalis.lv2/libOrvalis.so \
              share/applications/orvalis.desktop \
              share/icons/hicolor/48x48/apps/orvalis.png share/icons/hicolor/128x128/apps/orvalis.png \

@@ -39,6 +39,7 @@ const std::vector<Installed> installedFiles = [] {
         { vst3Bundle + "\\Contents\\x86_64-win\\Orvalis.vst3", "Orvalis.vst3/Contents/x86_64-win/Orvalis.vst3" },
         { vst3Bundle + "\\Contents\\Resources\\Syncopate-LICENSE.txt",
           "Orvalis.vst3/Contents/Resources/Syncopate-LICENSE.txt" },
+        { vst3Bundle + "\\Contents\\Resources\\moduleinfo.json", "Orvalis.vst3/Contents/Resources/moduleinfo.json" },
         { programFolder + "\\Orvalis.exe", "Orvalis.exe" },
         { programFolder + "\\orvalis-render.exe", "orvalis-render.exe" },
         { programFolder + "\\GPL-3.txt", "GPL-3.txt" },
