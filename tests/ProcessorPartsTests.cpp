@@ -33,6 +33,27 @@ TEST (ParameterTable, EachParameterReachesTheEngineAndOnlyThroughItsOwnPhasor)
     }
 }
 
+TEST (ParameterTable, ABlockHearsEveryMoveOfAValueAndEitherSwitch)
+{
+    VornelProcessor processor;
+    LiveParameters live (processor.parameterState);
+    const auto same = [] (const EngineInput& x, const EngineInput& y) {
+        return x.sameGlobals (y) && x.a == y.a && x.b == y.b;
+    };
+    for (int index = 0; index < (int) Parameters::count; ++index)
+    {
+        (void) live.blockInput (false, false);
+        auto* moved = processor.getParameters()[index];
+        moved->setValueNotifyingHost (moved->getValue() < 0.5f ? 1.0f : 0.0f);
+        EXPECT_TRUE (same (live.blockInput (false, false), live.engineInput (false, false)))
+            << dynamic_cast<juce::RangedAudioParameter*> (moved)->getParameterID();
+    }
+    for (const bool bypassed : { false, true, false })
+        for (const bool clean : { false, true, false })
+            EXPECT_TRUE (same (live.blockInput (bypassed, clean), live.engineInput (bypassed, clean)))
+                << bypassed << clean;
+}
+
 TEST (ParameterTable, TheEngineStartsFromTheDefaultsAndTheHostsBypass)
 {
     VornelProcessor processor;

@@ -87,7 +87,7 @@ void VornelProcessor::process (juce::AudioBuffer<float>& buffer, bool isHostBypa
 {
     juce::ScopedNoDenormals noDenormals;
     hostBypassed.store (isHostBypassed, std::memory_order_relaxed);
-    const auto input = engineInput (isHostBypassed);
+    const auto& input = live.blockInput (isHostBypassed, cleanColour.load());
     const auto meters = audioPath.process (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels(), input,
                                            AudioPath::transportOf (getPlayHead()));
     const bool running = audioPath.isUsableRate();
