@@ -9,6 +9,8 @@
 #include "processor/SavedState.h"
 #include "processor/UserPresets.h"
 
+#include <memory>
+
 using namespace testing_support;
 
 TEST (ParameterTable, EachParameterReachesTheEngineAndOnlyThroughItsOwnPhasor)
@@ -158,4 +160,21 @@ TEST (HistoryAndSlots, EnteringTheOtherSlotKeepsTheOneLeftAndEnteringTheSameKeep
 
     slots.enterSlot (1, b);
     EXPECT_EQ (slots.otherSlot()->program, 1);
+}
+
+TEST (WorkingMemory, AnInstanceTouchesAtMost32KiBABlockWhateverTheBlockSize)
+{
+    // What the audio thread reads and writes a block: the engine with the heap it owns and the
+    // processor's members a block goes through. Past a cache's share per instance, a session of
+    // many instances goes out to memory for every block.
+    constexpr std::size_t budget = 32 * 1024;
+    for (const int maxBlock : { 1, 32, 128, 512, 8192 })
+    {
+        auto engine = std::make_unique<PhaserEngine>();
+        engine->prepare (48000.0, maxBlock, true);
+        const auto bytes =
+            sizeof (PhaserEngine) + engine->inputStage.heapBytes() + sizeof (LiveParameters) + sizeof (AudioPath);
+        EXPECT_LE (bytes, budget) << "blocks of " << maxBlock << ": the engine " << sizeof (PhaserEngine)
+                                  << ", its heap " << engine->inputStage.heapBytes();
+    }
 }

@@ -3,6 +3,7 @@
 #include "BatchMaths.h"
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 //==============================================================================
@@ -23,6 +24,9 @@ public:
 
     /** Forgets the signal so far. */
     void reset() noexcept;
+
+    /** What the rows and taps take on the heap, for the working memory's account. */
+    [[nodiscard]] std::size_t heapBytes() const noexcept;
 
     /** The delay up and down add together, in samples at the higher rate. */
     [[nodiscard]] float latency() const noexcept;
