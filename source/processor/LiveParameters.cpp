@@ -48,7 +48,10 @@ const EngineInput& LiveParameters::blockInput (bool isHostBypassed, bool cleanCo
     static_assert (sizeof (bits) == sizeof (plain));
     std::memcpy (bits.data(), plain.data(), sizeof (bits));
 
-    if (known && bits == lastBits && isHostBypassed == lastHostBypassed && cleanColour == lastCleanColour)
+    std::uint32_t differences = 0; // in one pass the compiler can take four at a time, not a call
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        differences |= bits[i] ^ lastBits[i];
+    if (known && differences == 0 && isHostBypassed == lastHostBypassed && cleanColour == lastCleanColour)
         return last;
 
     last = convert (plain, isHostBypassed, cleanColour);
