@@ -9,6 +9,8 @@
 #include "processor/SavedState.h"
 #include "processor/UserPresets.h"
 
+#include <memory>
+
 using namespace testing_support;
 
 TEST (ParameterTable, EachParameterReachesTheEngineAndOnlyThroughItsOwnPhasor)
@@ -31,6 +33,27 @@ TEST (ParameterTable, EachParameterReachesTheEngineAndOnlyThroughItsOwnPhasor)
         EXPECT_EQ (aChanged, id.startsWith ("a_")) << id;
         EXPECT_EQ (bChanged, id.startsWith ("b_")) << id;
     }
+}
+
+TEST (ParameterTable, ABlockHearsEveryMoveOfAValueAndEitherSwitch)
+{
+    VornelProcessor processor;
+    LiveParameters live (processor.parameterState);
+    const auto same = [] (const EngineInput& x, const EngineInput& y) {
+        return x.sameGlobals (y) && x.a == y.a && x.b == y.b;
+    };
+    for (int index = 0; index < (int) Parameters::count; ++index)
+    {
+        (void) live.blockInput (false, false);
+        auto* moved = processor.getParameters()[index];
+        moved->setValueNotifyingHost (moved->getValue() < 0.5f ? 1.0f : 0.0f);
+        EXPECT_TRUE (same (live.blockInput (false, false), live.engineInput (false, false)))
+            << dynamic_cast<juce::RangedAudioParameter*> (moved)->getParameterID();
+    }
+    for (const bool bypassed : { false, true, false })
+        for (const bool clean : { false, true, false })
+            EXPECT_TRUE (same (live.blockInput (bypassed, clean), live.engineInput (bypassed, clean)))
+                << bypassed << clean;
 }
 
 TEST (ParameterTable, TheEngineStartsFromTheDefaultsAndTheHostsBypass)
@@ -192,4 +215,21 @@ TEST (SilenceSleep, AStateRestoredWhileAsleepIsHeardAsIfItHadNeverSlept)
     EXPECT_LE (largest, 1.0e-6f);
     for (auto* p : { &sleeping, &awake })
         p->setPlayHead (nullptr);
+}
+
+TEST (WorkingMemory, AnInstanceTouchesAtMost32KiBABlockWhateverTheBlockSize)
+{
+    // What the audio thread reads and writes a block: the engine with the heap it owns and the
+    // processor's members a block goes through. Past a cache's share per instance, a session of
+    // many instances goes out to memory for every block.
+    constexpr std::size_t budget = 32 * 1024;
+    for (const int maxBlock : { 1, 32, 128, 512, 8192 })
+    {
+        auto engine = std::make_unique<PhaserEngine>();
+        engine->prepare (48000.0, maxBlock, true);
+        const auto bytes =
+            sizeof (PhaserEngine) + engine->inputStage.heapBytes() + sizeof (LiveParameters) + sizeof (AudioPath);
+        EXPECT_LE (bytes, budget) << "blocks of " << maxBlock << ": the engine " << sizeof (PhaserEngine)
+                                  << ", its heap " << engine->inputStage.heapBytes();
+    }
 }

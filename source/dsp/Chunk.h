@@ -14,7 +14,7 @@
 */
 namespace chunk
 {
-constexpr int length = 128;
+constexpr int length = 32;
 
 using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 

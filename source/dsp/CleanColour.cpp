@@ -83,6 +83,17 @@ void CleanColour::prepare (double sampleRate, int maxBlock)
     reset();
 }
 
+std::size_t CleanColour::heapBytes() const noexcept
+{
+    std::size_t floats = 0;
+    for (const auto* rows : { &twice, &fourTimes, &driven })
+        for (const auto& row : *rows)
+            floats += row.size();
+    for (const auto& delay : delays)
+        floats += delay.line.size();
+    return first.heapBytes() + second.heapBytes() + floats * sizeof (float) + stages.size() * sizeof (ColourStage);
+}
+
 void CleanColour::reset() noexcept
 {
     first.reset();

@@ -28,6 +28,9 @@ public:
     [[nodiscard]] int latency() const noexcept { return latencySamples; }
     [[nodiscard]] int maxBlock() const noexcept { return blockCapacity; }
 
+    /** What the filters, delays and rows take on the heap, for the working memory's account. */
+    [[nodiscard]] std::size_t heapBytes() const noexcept;
+
     /** Forgets the signal so far: filters and delay lines start from silence. */
     void reset() noexcept;
 

@@ -60,6 +60,14 @@ bool HalfBand::isAtRest() const noexcept
     });
 }
 
+std::size_t HalfBand::heapBytes() const noexcept
+{
+    std::size_t floats = upTaps.outer.size() + downTaps.outer.size();
+    for (const auto& channel : channels)
+        floats += channel.upRow.size() + channel.evenRow.size() + channel.oddRow.size();
+    return floats * sizeof (float);
+}
+
 float HalfBand::latency() const noexcept { return (float) (upTaps.half * 2 + downTaps.half * 2) * 0.5f; }
 
 void HalfBand::up (int channel, const float* in, float* out, int count, const BatchMaths& maths) noexcept

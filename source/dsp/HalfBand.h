@@ -3,6 +3,7 @@
 #include "BatchMaths.h"
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 //==============================================================================
@@ -26,6 +27,9 @@ public:
 
     /** True when the history both ways holds nothing but exact zeros. */
     [[nodiscard]] bool isAtRest() const noexcept;
+
+    /** What the rows and taps take on the heap, for the working memory's account. */
+    [[nodiscard]] std::size_t heapBytes() const noexcept;
 
     /** The delay up and down add together, in samples at the higher rate. */
     [[nodiscard]] float latency() const noexcept;

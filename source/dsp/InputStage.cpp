@@ -35,8 +35,9 @@ void InputStage::prepare (double sampleRate, int maxBlock, bool cleanOn)
     colour.reset (sampleRate, colourRampSeconds);
     gain.reset (sampleRate, gainRampSeconds);
 
-    // The clean stage is made whether or not it is on, so switching it later never allocates.
-    cleanStage.prepare (sampleRate, maxBlock);
+    // The clean stage is made whether or not it is on, so switching it later never allocates;
+    // it is handed a chunk at a time, so it needs no room for more.
+    cleanStage.prepare (sampleRate, std::min (maxBlock, chunk::length));
     clean.reset (sampleRate, colourRampSeconds);
     clean.setCurrentAndTargetValue (cleanOn ? 1.0f : 0.0f);
     cleanActive = cleanOn;

@@ -27,6 +27,9 @@ public:
     /** The latency the clean stage adds while it is on. */
     [[nodiscard]] int cleanLatency() const noexcept { return cleanStage.latency(); }
 
+    /** What the clean stage takes on the heap: all the heap the engine owns. */
+    [[nodiscard]] std::size_t heapBytes() const noexcept { return cleanStage.heapBytes(); }
+
     /** True while the clean stage is on or fading out. */
     [[nodiscard]] bool cleanRunning() const noexcept { return cleanActive; }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <type_traits>
+#include <utility>
 
 #if ORVALIS_HAS_VOICE_LANES
 namespace lanes
@@ -30,11 +31,10 @@ struct VoiceLanes
         coeff = gather (&PhaserCore::coeff);
         lastOut = gather (&PhaserCore::lastOut);
         mix = gather (&PhaserCore::mix);
-        for (int i = 0; i < PhaserCore::maxStages; ++i)
+        for (int i = 0; i < PhaserCore::maxStages; i += 4)
         {
-            inState[i] = { cores[0]->inState[i], cores[1]->inState[i], cores[2]->inState[i], cores[3]->inState[i] };
-            outState[i] = { cores[0]->outState[i], cores[1]->outState[i], cores[2]->outState[i],
-                            cores[3]->outState[i] };
+            transposed (&PhaserCore::inState, cores, i, inState + i);
+            transposed (&PhaserCore::outState, cores, i, outState + i);
         }
     }
 
@@ -46,15 +46,19 @@ struct VoiceLanes
             if (! ran[lane])
                 continue;
 
-            auto& core = *cores[lane];
-            core.coeff = coeff.get (lane);
-            core.lastOut = lastOut.get (lane);
-            for (int i = 0; i < PhaserCore::maxStages; ++i)
-            {
-                core.inState[i] = inState[i].get (lane);
-                core.outState[i] = outState[i].get (lane);
-            }
+            cores[lane]->coeff = coeff.get (lane);
+            cores[lane]->lastOut = lastOut.get (lane);
         }
+        for (int i = 0; i < PhaserCore::maxStages; i += 4)
+            for (auto [stages, member] :
+                 { std::pair { inState, &PhaserCore::inState }, std::pair { outState, &PhaserCore::outState } })
+            {
+                Float4 rows[4];
+                transpose (stages + i, rows);
+                for (std::size_t lane = 0; lane < 4; ++lane)
+                    if (ran[lane])
+                        rows[lane].store_unaligned ((cores[lane]->*member) + i);
+            }
     }
 
     [[nodiscard]] static Mask4 lanesOf (const std::array<bool, 4>& on) noexcept
@@ -90,6 +94,36 @@ struct VoiceLanes
             outState[i] = xsimd::select (active, outState[i], before.outState[i]);
         }
         return result;
+    }
+
+private:
+    static_assert (PhaserCore::maxStages % 4 == 0, "the states move four stages at a time");
+    using States = float[PhaserCore::maxStages];
+
+    /** Four registers turned on their side: the first of each, then the second, and so on. A
+        voice's four stages are then one register, so a block's state moves a register at a time,
+        not a float at a time.
+    */
+    static void transpose (const Float4* in, Float4* out) noexcept
+    {
+        const auto pairs = [] (Float4 x) { return xsimd::bitwise_cast<Double2> (x); };
+        const auto floats = [] (Double2 x) { return xsimd::bitwise_cast<Float4> (x); };
+        const auto low = pairs (xsimd::zip_lo (in[0], in[1])), high = pairs (xsimd::zip_hi (in[0], in[1]));
+        const auto low2 = pairs (xsimd::zip_lo (in[2], in[3])), high2 = pairs (xsimd::zip_hi (in[2], in[3]));
+        out[0] = floats (xsimd::zip_lo (low, low2));
+        out[1] = floats (xsimd::zip_hi (low, low2));
+        out[2] = floats (xsimd::zip_lo (high, high2));
+        out[3] = floats (xsimd::zip_hi (high, high2));
+    }
+
+    static void transposed (States PhaserCore::*member, const std::array<PhaserCore*, 4>& cores, int first,
+                            Float4* out) noexcept
+    {
+        const Float4 rows[4] { Float4::load_unaligned ((cores[0]->*member) + first),
+                               Float4::load_unaligned ((cores[1]->*member) + first),
+                               Float4::load_unaligned ((cores[2]->*member) + first),
+                               Float4::load_unaligned ((cores[3]->*member) + first) };
+        transpose (rows, out);
     }
 };
 } // namespace lanes

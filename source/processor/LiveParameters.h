@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 //==============================================================================
 /** The parameters' live values, found once in the table's order, so the audio thread reads
@@ -19,8 +20,23 @@ public:
     */
     [[nodiscard]] EngineInput engineInput (bool isHostBypassed, bool cleanColour) const noexcept;
 
+    /** engineInput() for the audio thread alone: while no value's bits and neither switch
+        change, the last block's input is handed back, so a block whose settings hold pays for
+        no gain's or rate division's conversion.
+    */
+    [[nodiscard]] const EngineInput& blockInput (bool isHostBypassed, bool cleanColour) noexcept;
+
     [[nodiscard]] PhasorInput phasorInput (char letter) const noexcept;
 
 private:
+    using Bits = std::array<std::uint32_t, Parameters::count>;
+
     std::array<std::atomic<float>*, Parameters::count> values {};
+
+    Bits lastBits {};
+    bool lastHostBypassed = false, lastCleanColour = false, known = false;
+    EngineInput last;
+
+    static EngineInput convert (const std::array<float, Parameters::count>& plain, bool isHostBypassed,
+                                bool cleanColour) noexcept;
 };

@@ -87,7 +87,7 @@ void VornelProcessor::process (juce::AudioBuffer<float>& buffer, bool isHostBypa
 {
     juce::ScopedNoDenormals noDenormals;
     hostBypassed.store (isHostBypassed, std::memory_order_relaxed);
-    const auto input = engineInput (isHostBypassed);
+    const auto& input = live.blockInput (isHostBypassed, cleanColour.load());
     const auto meters = audioPath.process (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels(), input,
                                            AudioPath::transportOf (getPlayHead()));
     const bool running = audioPath.isUsableRate();
@@ -101,9 +101,11 @@ EngineInput VornelProcessor::engineInput (bool isHostBypassed) const noexcept
 
 void VornelProcessor::publish (const BlockMeters& meters, bool aOn, bool bOn) noexcept
 {
-    inputPeak.exchange (meters.inputPeak);
-    outputPeakL.exchange (meters.outputPeakL);
-    outputPeakR.exchange (meters.outputPeakR);
-    ledA.exchange (aOn ? meters.positionA : 0.0f);
-    ledB.exchange (bOn ? meters.positionB : 0.0f);
+    // Plain stores: each value stands alone, and an exchange would fence the pipeline five times.
+    constexpr auto order = std::memory_order_relaxed;
+    inputPeak.store (meters.inputPeak, order);
+    outputPeakL.store (meters.outputPeakL, order);
+    outputPeakR.store (meters.outputPeakR, order);
+    ledA.store (aOn ? meters.positionA : 0.0f, order);
+    ledB.store (bOn ? meters.positionB : 0.0f, order);
 }
