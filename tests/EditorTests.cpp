@@ -411,13 +411,6 @@ TEST_F (EditorTest, ArtworkIsBakedOnceAtTwiceTheSizeAndTheSameEveryTime)
     EXPECT_NE (first.getPixelData(), editor->background.getPixelData()) << "a new image";
     EXPECT_TRUE (sameImages (first, editor->background));
 
-    // Baked in bands on several threads or in one piece, the pixels are the same.
-    for (const auto bands : { 1, 3, 4 })
-    {
-        editor->bakeBackground (2.0f, bands);
-        EXPECT_TRUE (sameImages (first, editor->background)) << bands << " bands";
-    }
-
     // Another editor bakes the same pixels: the texture does not depend on history.
     VornelProcessor other;
     auto second = std::make_unique<VornelEditor> (other);

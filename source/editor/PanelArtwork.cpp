@@ -3,10 +3,6 @@
 #include "ArtworkHelpers.h"
 #include "PluginEditor.h"
 
-#include <cstring>
-#include <thread>
-#include <vector>
-
 namespace
 {
 constexpr juce::int64 textureSeed = 1971;
@@ -157,66 +153,21 @@ void lowerStrip (juce::Graphics& g, juce::Random& rng)
 
 void VornelEditor::bakeBackground (float scale)
 {
-    bakeBackground (scale, juce::jlimit (1, 8, (int) std::thread::hardware_concurrency()));
-}
-
-void VornelEditor::bakeBackground (float scale, int bands)
-{
     bakeScale = scale;
-    const auto width = juce::roundToInt (panelWidth * scale), height = juce::roundToInt (panelHeight * scale);
+    background = juce::Image (juce::Image::ARGB, juce::roundToInt (panelWidth * scale),
+                              juce::roundToInt (panelHeight * scale), true);
+    juce::Graphics g (background);
+    g.addTransform (juce::AffineTransform::scale (scale));
 
-    // The first text drawn in a process makes the framework's glyph cache and loads the faces'
-    // glyphs; done here, the bands below only read them.
-    {
-        juce::Image scratch (juce::Image::ARGB, 1, 1, true);
-        juce::Graphics g (scratch);
-        for (const auto& font : { DeckFonts::get().label (12.0f), DeckFonts::get().title (12.0f) })
-        {
-            g.setFont (font);
-            for (juce::juce_wchar c = 32; c < 127; ++c)
-                g.drawSingleLineText (juce::String::charToString (c), 0, 0);
-        }
-    }
+    // One texture stream for the whole panel, drawn in this order, so every bake is the same.
+    juce::Random rng (textureSeed);
 
-    // Each band of rows replays the whole artwork, clipped to itself, on a thread of its own
-    // and into an image of its own: the framework's images tell their listeners of every
-    // drawing, which no two threads may do to one image. The renderer's pixels do not depend on
-    // the clip, so the bands meet seamlessly and the bake takes a fraction of the time; an
-    // image's rows outside its band are never touched, so never given memory.
-    const auto bandTop = [height, bands] (int band) { return height * band / bands; };
-    std::vector<juce::Image> pieces;
-    for (int band = 0; band < bands; ++band)
-        pieces.emplace_back (juce::Image::ARGB, width, height, true);
-    const auto bake = [this, scale, width, &pieces, &bandTop] (int band) {
-        juce::Graphics g (pieces[(size_t) band]);
-        g.reduceClipRegion (0, bandTop (band), width, bandTop (band + 1) - bandTop (band));
-        g.addTransform (juce::AffineTransform::scale (scale));
-
-        // One texture stream for the whole panel, drawn in this order, so every bake is the same.
-        juce::Random rng (textureSeed);
-
-        groundAndFrame (g, rng, (float) panelWidth, (float) panelHeight);
-        controlArea (g, rng);
-        paintUpperLegends (g);
-        badge (g);
-        lowerStrip (g, rng);
-        paintLowerControls (g);
-    };
-    std::vector<std::thread> helpers;
-    for (int band = 1; band < bands; ++band)
-        helpers.emplace_back (bake, band);
-    bake (0);
-    for (auto& helper : helpers)
-        helper.join();
-
-    background = pieces.front();
-    const juce::Image::BitmapData whole (background, juce::Image::BitmapData::readWrite);
-    for (int band = 1; band < bands; ++band)
-    {
-        const juce::Image::BitmapData piece (pieces[(size_t) band], juce::Image::BitmapData::readOnly);
-        for (int y = bandTop (band); y < bandTop (band + 1); ++y)
-            std::memcpy (whole.getLinePointer (y), piece.getLinePointer (y), (size_t) whole.lineStride);
-    }
+    groundAndFrame (g, rng, (float) panelWidth, (float) panelHeight);
+    controlArea (g, rng);
+    paintUpperLegends (g);
+    badge (g);
+    lowerStrip (g, rng);
+    paintLowerControls (g);
 
     // The lamps draw their own patch of it; the meter stands on its window's plain ink.
     for (auto* lamp : { &lampA, &lampB })

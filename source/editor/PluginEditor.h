@@ -128,8 +128,6 @@ public:
     */
     void bakeBackground (float scale);
     void bakeBackground() { bakeBackground (bakeScale); }
-    /** The same bake in so many bands of rows, each on a thread of its own. */
-    void bakeBackground (float scale, int bands);
     void paintPanel (juce::Graphics& g);
     void paintUpperLegends (juce::Graphics& g);
     void paintLowerControls (juce::Graphics& g);
