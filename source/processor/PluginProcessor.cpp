@@ -101,8 +101,8 @@ EngineInput VornelProcessor::engineInput (bool isHostBypassed) const noexcept
 
 void VornelProcessor::publish (const BlockMeters& meters, bool aOn, bool bOn) noexcept
 {
-    // Plain stores: each value stands alone, and an exchange would fence the pipeline five times.
-    constexpr auto order = std::memory_order_relaxed;
+    // Each a sequentially consistent write on its own, as the panel takes them.
+    constexpr auto order = std::memory_order_seq_cst;
     inputPeak.store (meters.inputPeak, order);
     outputPeakL.store (meters.outputPeakL, order);
     outputPeakR.store (meters.outputPeakR, order);
