@@ -24,8 +24,18 @@ struct Change
 class Vst3Host
 {
 public:
+    /** Where a block's output goes: buffers of its own, over the input (as hosts that process in
+        place do), or over the input with the channels swapped.
+    */
+    enum class Output
+    {
+        separate,
+        overInput,
+        overInputCrossed
+    };
+
     /** Loads the bundle's module and sets the plug-in up for stereo blocks of at most maxBlock. */
-    Vst3Host (const std::string& bundlePath, double sampleRate, int maxBlock);
+    Vst3Host (const std::string& bundlePath, double sampleRate, int maxBlock, Output output = Output::separate);
     ~Vst3Host();
 
     int numParameters() const;
@@ -36,6 +46,9 @@ public:
     void prepareBlock (int numSamples, const std::vector<Change>& changes);
     /** The call into the plug-in, and nothing else. */
     int processPrepared();
+
+    /** Where the last block's output channel is. */
+    const float* outputChannel (int channel) const;
 
     std::array<std::vector<float>, 2> input, output;
 

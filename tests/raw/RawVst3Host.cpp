@@ -147,7 +147,7 @@ struct Vst3Host::Parts
     Vst::ProcessData data {};
 };
 
-Vst3Host::Vst3Host (const std::string& bundlePath, double sampleRate, int maxBlock)
+Vst3Host::Vst3Host (const std::string& bundlePath, double sampleRate, int maxBlock, Output where)
     : parts (std::make_unique<Parts>())
 {
     auto& p = *parts;
@@ -212,8 +212,13 @@ Vst3Host::Vst3Host (const std::string& bundlePath, double sampleRate, int maxBlo
     {
         input[c].assign ((size_t) maxBlock, 0.0f);
         output[c].assign ((size_t) maxBlock, 0.0f);
+    }
+    for (size_t c = 0; c < 2; ++c)
+    {
         p.inPointers[c] = input[c].data();
-        p.outPointers[c] = output[c].data();
+        p.outPointers[c] = where == Output::separate    ? output[c].data()
+                           : where == Output::overInput ? input[c].data()
+                                                        : input[1 - c].data();
     }
     p.inBus.numChannels = p.outBus.numChannels = 2;
     p.inBus.channelBuffers32 = p.inPointers.data();
@@ -281,4 +286,6 @@ void Vst3Host::prepareBlock (int numSamples, const std::vector<Change>& changes)
 }
 
 int Vst3Host::processPrepared() { return (int) parts->processor->process (parts->data); }
+
+const float* Vst3Host::outputChannel (int channel) const { return parts->outPointers.at ((size_t) channel); }
 } // namespace raw
