@@ -103,7 +103,8 @@ void sessionVst3Block (benchmark::State& state)
 
 /** The fixed cost itself, through the VST3 (/0) or the processor alone (/1): the straight line
     through 32- and 512-sample blocks, all four timed in turn so that the machine's load, which
-    drifts, falls on each alike. Its time is the line's value at no samples.
+    drifts, falls on each alike, and each the fastest of its turns, which carry the least of it.
+    Its time is the line's value at no samples.
 */
 void sessionVst3Overhead (benchmark::State& state)
 {
@@ -113,18 +114,17 @@ void sessionVst3Overhead (benchmark::State& state)
     for (auto _ : state)
     {
         std::vector<double> times[4];
-        for (int round = 0; round < 101; ++round)
+        for (int round = 0; round < 201; ++round)
         {
             times[0].push_back (timeBlocks (vst3Small));
             times[1].push_back (timeBlocks (vst3Large));
             times[2].push_back (timeBlocks (small));
             times[3].push_back (timeBlocks (large));
         }
-        const auto median = [] (std::vector<double>& each) {
-            std::nth_element (each.begin(), each.begin() + (long) each.size() / 2, each.end());
-            return each[each.size() / 2];
+        const auto fastest = [&times] (int which) {
+            return *std::min_element (times[which].begin(), times[which].end());
         };
-        const double t32 = median (times[throughVst3 ? 0 : 2]), t512 = median (times[throughVst3 ? 1 : 3]);
+        const double t32 = fastest (throughVst3 ? 0 : 2), t512 = fastest (throughVst3 ? 1 : 3);
         state.SetIterationTime ((t32 - 32.0 * (t512 - t32) / (512.0 - 32.0)) * 1e-6);
     }
 }
