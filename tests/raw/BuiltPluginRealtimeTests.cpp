@@ -146,27 +146,34 @@ TEST (BuiltPluginRealtime, Vst3ProcessNeitherAllocatesNorWaits)
 {
     if (! callcounting::canCount())
         GTEST_SKIP() << "the sanitizer owns the allocator and the locks' entry points";
-    raw::Vst3Host host (ORVALIS_VST3_PATH, 48000.0, 512);
-    std::vector<int> automatable;
-    for (int i = 0; i < host.numParameters(); ++i)
-        if (! host.isProgramChange (i))
-            automatable.push_back (i);
-    ASSERT_GT (automatable.size(), 20u);
-    int refused = 0;
+    // Output buffers of their own take the client's in-place way; output over the input with the
+    // channels swapped takes the framework's remapping.
+    using Output = raw::Vst3Host::Output;
+    for (const auto output : { Output::separate, Output::overInputCrossed })
+    {
+        SCOPED_TRACE (output == Output::separate ? "in place" : "remapped");
+        raw::Vst3Host host (ORVALIS_VST3_PATH, 48000.0, 512, output);
+        std::vector<int> automatable;
+        for (int i = 0; i < host.numParameters(); ++i)
+            if (! host.isProgramChange (i))
+                automatable.push_back (i);
+        ASSERT_GT (automatable.size(), 20u);
+        int refused = 0;
 
-    const auto tallies =
-        drive ((int) automatable.size(),
-               [&] (int, int numSamples, std::vector<raw::Change> changes, auto& sample, auto& random) {
-                   for (auto& change : changes)
-                       change.parameter = automatable[(size_t) change.parameter];
-                   for (auto& channel : host.input)
-                       for (int i = 0; i < numSamples; ++i)
-                           channel[(size_t) i] = sample (random);
-                   host.prepareBlock (numSamples, changes);
-               },
-               [&] { refused += host.processPrepared() != 0 ? 1 : 0; });
-    EXPECT_EQ (refused, 0);
-    expectRealtimeSafe (tallies);
+        const auto tallies =
+            drive ((int) automatable.size(),
+                   [&] (int, int numSamples, std::vector<raw::Change> changes, auto& sample, auto& random) {
+                       for (auto& change : changes)
+                           change.parameter = automatable[(size_t) change.parameter];
+                       for (auto& channel : host.input)
+                           for (int i = 0; i < numSamples; ++i)
+                               channel[(size_t) i] = sample (random);
+                       host.prepareBlock (numSamples, changes);
+                   },
+                   [&] { refused += host.processPrepared() != 0 ? 1 : 0; });
+        EXPECT_EQ (refused, 0);
+        expectRealtimeSafe (tallies);
+    }
 }
 
 #ifdef ORVALIS_LV2_PATH
