@@ -64,9 +64,9 @@ Tallies drive (int numParameters, PrepareBlock&& prepareBlock, CallPlugin&& call
             const int numSamples = block % 50 == 17 ? 1 : block % 50 == 33 ? 512 : 32;
             prepareBlock (block, numSamples, changes, sample, random);
 
-            // The first calls on a thread set up the module's thread-local storage there, which
-            // the C library allocates on first touch: the counting starts once they are made.
-            const bool counted = block >= 12;
+            // The first call on a thread sets up the module's thread-local storage there, which
+            // the C library allocates on first touch: the counting starts once it is made.
+            const bool counted = block >= 1;
             callcounting::reset();
             {
                 std::optional<callcounting::Watch> watch;
@@ -85,7 +85,7 @@ Tallies drive (int numParameters, PrepareBlock&& prepareBlock, CallPlugin&& call
 void expectRealtimeSafe (const Tallies& tallies)
 {
     const auto& quiet = tallies.quiet;
-    EXPECT_EQ (quiet.blocks, 392);
+    EXPECT_EQ (quiet.blocks, 400);
     EXPECT_EQ (quiet.allocations, 0) << "first: " << quiet.firstAllocation;
     EXPECT_EQ (quiet.waits, 0) << "first: " << quiet.firstWait;
     // A try-lock never waits; one a block at most, so none is spun on.
@@ -95,7 +95,7 @@ void expectRealtimeSafe (const Tallies& tallies)
     // which lock their lists (juce_audio_processors, outside the client): those locks are not
     // counted against the client, but nothing a change sets off may allocate.
     const auto& changing = tallies.changing;
-    EXPECT_EQ (changing.blocks, 196);
+    EXPECT_EQ (changing.blocks, 199);
     EXPECT_EQ (changing.allocations, 0) << "first: " << changing.firstAllocation;
     ::testing::Test::RecordProperty ("listenerLocksPerChangingBlock",
                                      std::to_string ((double) changing.waits / changing.blocks));
