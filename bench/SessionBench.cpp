@@ -111,6 +111,13 @@ void printSessionFigures (const std::map<std::string, double>& t)
         const double perSample = (t.at ("sessionBlock/512") - t.at ("sessionBlock/32")) / (512.0 - 32.0);
         std::printf ("block overhead %.0f ns\n", (t.at ("sessionBlock/32") - 32.0 * perSample) * 1e3);
     }
+    const char* vst3 = "sessionVst3Overhead/0/iterations:1/manual_time";
+    const char* alone = "sessionVst3Overhead/1/iterations:1/manual_time";
+    if (has (vst3))
+        std::printf ("vst3 block overhead %.0f ns\n", t.at (vst3) * 1e3);
+    if (has (vst3) && has (alone))
+        std::printf ("vst3 client's share %.0f ns (the processor alone, timed alongside: %.0f ns)\n",
+                     (t.at (vst3) - t.at (alone)) * 1e3, t.at (alone) * 1e3);
     if (has ("sessionInstances/1") && has ("sessionInstances/128"))
         std::printf ("instances128 ratio %.3f\n",
                      t.at ("sessionInstances/128") / (128.0 * t.at ("sessionInstances/1")));

@@ -14,8 +14,12 @@ endif()
 set(_client "${_modules_dir}/juce_audio_plugin_client")
 
 # JUCE 7 keeps each client in a folder of its own, JUCE 8 in the module's format source files.
+# JUCE 7's VST3 client also takes its buffer mapper from juce_audio_processors; a copy of that header
+# sits beside the wrapper so the patch can mend it too.
+set(_extra_sources)
 if(EXISTS "${_client}/VST3/juce_VST3_Wrapper.cpp")
     set(_patch "${CMAKE_CURRENT_LIST_DIR}/patches/juce7-plugin-client.patch")
+    set(_extra_sources "${_modules_dir}/juce_audio_processors/format_types/juce_VST3Common.h")
 else()
     set(_patch "${CMAKE_CURRENT_LIST_DIR}/patches/juce8-plugin-client.patch")
 endif()
@@ -25,7 +29,7 @@ set(_copy "${_copy_parent}/juce_audio_plugin_client")
 # A new patch, another framework or a changed framework file all make a fresh copy.
 file(GLOB _client_sources "${_client}/*.cpp" "${_client}/VST3/*.cpp" "${_client}/LV2/*.cpp" "${_client}/Standalone/*.cpp")
 set(_fingerprint "${_client}")
-foreach(_file IN LISTS _patch _client_sources)
+foreach(_file IN LISTS _patch _client_sources _extra_sources)
     file(SHA256 "${_file}" _file_hash)
     string(APPEND _fingerprint "${_file_hash}")
 endforeach()
@@ -35,6 +39,9 @@ set(_stamp "${_copy_parent}/applied-${_fingerprint}")
 if(NOT EXISTS "${_stamp}")
     file(REMOVE_RECURSE "${_copy_parent}")
     file(COPY "${_client}" DESTINATION "${_copy_parent}")
+    if(_extra_sources)
+        file(COPY ${_extra_sources} DESTINATION "${_copy}/VST3")
+    endif()
     execute_process(
         COMMAND "${ORVALIS_PATCH_PROGRAM}" -p1 --forward --batch --fuzz=0 --no-backup-if-mismatch -i "${_patch}"
         WORKING_DIRECTORY "${_copy}"
@@ -48,7 +55,7 @@ if(NOT EXISTS "${_stamp}")
     endif()
     file(TOUCH "${_stamp}")
 endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_patch}" ${_client_sources})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_patch}" ${_client_sources} ${_extra_sources})
 
 # Every client source comes from the copy, and targets that compile client code find the copy
 # first on their include path (orvalis_use_patched_plugin_client), so each client header has one
@@ -100,3 +107,4 @@ unset(_client_sources)
 unset(_fingerprint)
 unset(_file)
 unset(_file_hash)
+unset(_extra_sources)
