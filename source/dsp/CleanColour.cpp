@@ -111,7 +111,7 @@ bool CleanColour::isAtRest() const noexcept
 bool CleanColour::Delay::isAtRest() const noexcept
 {
     return std::all_of (line.begin(), line.begin() + std::min (length, (int) line.size()),
-                        [] (float sample) { return sample == 0.0f; });
+                        [] (float sample) { return isSameNumber (sample, 0.0f); });
 }
 
 void CleanColour::Delay::prepare (int delay, int maxBlock)

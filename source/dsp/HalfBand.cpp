@@ -1,6 +1,7 @@
 #include "HalfBand.h"
 
 #include "Lanes.h"
+#include "SameNumber.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -52,7 +53,7 @@ bool HalfBand::isAtRest() const noexcept
     // Only the history carries over from one call to the next; the rest is each call's own.
     const auto silent = [] (const std::vector<float>& row, int history) {
         return std::all_of (row.begin(), row.begin() + std::min (history, (int) row.size()),
-                            [] (float sample) { return sample == 0.0f; });
+                            [] (float sample) { return isSameNumber (sample, 0.0f); });
     };
     const int downHalf = downTaps.half;
     return std::all_of (channels.begin(), channels.end(), [&] (const Channel& c) {

@@ -2,6 +2,7 @@
 
 #include "AllPass.h"
 #include "RoundedMaths.h"
+#include "SameNumber.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,9 +78,9 @@ struct PhaserCore
     */
     [[nodiscard]] bool isAtRest (int stages) const noexcept
     {
-        bool rest = lastOut == 0.0f;
+        bool rest = isSameNumber (lastOut, 0.0f);
         for (int i = 0; i < stages; ++i)
-            rest = rest && inState[i] == 0.0f && outState[i] == 0.0f;
+            rest = rest && isSameNumber (inState[i], 0.0f) && isSameNumber (outState[i], 0.0f);
         return rest;
     }
 
