@@ -223,6 +223,19 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesLocksOrWaits)
                             ++blocks;
                         }
                     }
+
+        // Then silence, till the engine has rung out and sleeps through it.
+        bool slept = false;
+        for (int b = 0; b < 2000 && ! slept; ++b)
+        {
+            buffer.setSize (buffer.getNumChannels(), 1 + b % 512, false, false, true);
+            buffer.clear();
+            const auto counts = countDuring ([&] { processor->processBlock (buffer, midi); });
+            ASSERT_EQ (counts.allocations, 0) << "silent block " << b;
+            ASSERT_EQ (counts.locks, 0) << "silent block " << b;
+            slept = processor->engine.isAsleep();
+        }
+        EXPECT_TRUE (slept);
     }
     EXPECT_GT (blocks, 3000);
 }
