@@ -417,6 +417,24 @@ TEST_F (EditorTest, ArtworkIsBakedOnceAtTwiceTheSizeAndTheSameEveryTime)
     EXPECT_TRUE (sameImages (first, second->background));
 }
 
+TEST_F (EditorTest, APanelOpenedAgainShowsTheLastBakeAndAnotherScaleBakesItsOwn)
+{
+    // A host makes a new panel each time the user opens it: the artwork is baked once.
+    VornelProcessor other;
+    auto reopened = std::make_unique<VornelEditor> (other);
+    EXPECT_EQ (reopened->background.getPixelData(), editor->background.getPixelData());
+    EXPECT_EQ (reopened->bakeScale, editor->bakeScale);
+
+    reopened->showArtwork (1.0f);
+    EXPECT_EQ (reopened->background.getWidth(), 1100);
+    EXPECT_NE (reopened->background.getPixelData(), editor->background.getPixelData());
+
+    // The next panel takes the bake its screen needs, not the last one made.
+    auto third = std::make_unique<VornelEditor> (other);
+    EXPECT_EQ (third->background.getWidth(), 2200);
+    EXPECT_TRUE (sameImages (third->background, editor->background));
+}
+
 TEST_F (EditorTest, ArtworkShowsThePrintedPanel)
 {
     // The blue control area, away from any print.

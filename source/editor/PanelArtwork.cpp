@@ -151,23 +151,50 @@ void lowerStrip (juce::Graphics& g, juce::Random& rng)
 }
 } // namespace
 
+void VornelEditor::showArtwork (float scale)
+{
+    // Every bake at one scale is the same, and a host makes a new panel each time the user opens
+    // it: the last bake serves the next panel at its scale. Panels live on the message thread only.
+    static struct
+    {
+        float scale = 0.0f;
+        juce::Image image;
+    } lastBake;
+
+    if (lastBake.image.isValid() && juce::approximatelyEqual (lastBake.scale, scale))
+    {
+        useBackground (lastBake.image, scale);
+        return;
+    }
+    bakeBackground (scale);
+    lastBake = { scale, background };
+}
+
 void VornelEditor::bakeBackground (float scale)
 {
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (panelWidth * scale), juce::roundToInt (panelHeight * scale),
+                       true);
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+
+        // One texture stream for the whole panel, drawn in this order, so every bake is the same.
+        juce::Random rng (textureSeed);
+
+        groundAndFrame (g, rng, (float) panelWidth, (float) panelHeight);
+        controlArea (g, rng);
+        paintUpperLegends (g);
+        badge (g);
+        lowerStrip (g, rng);
+        paintLowerControls (g);
+    }
+    useBackground (image, scale);
+}
+
+void VornelEditor::useBackground (const juce::Image& image, float scale)
+{
     bakeScale = scale;
-    background = juce::Image (juce::Image::ARGB, juce::roundToInt (panelWidth * scale),
-                              juce::roundToInt (panelHeight * scale), true);
-    juce::Graphics g (background);
-    g.addTransform (juce::AffineTransform::scale (scale));
-
-    // One texture stream for the whole panel, drawn in this order, so every bake is the same.
-    juce::Random rng (textureSeed);
-
-    groundAndFrame (g, rng, (float) panelWidth, (float) panelHeight);
-    controlArea (g, rng);
-    paintUpperLegends (g);
-    badge (g);
-    lowerStrip (g, rng);
-    paintLowerControls (g);
+    background = image;
 
     // The lamps draw their own patch of it; the meter stands on its window's plain ink.
     for (auto* lamp : { &lampA, &lampB })

@@ -63,7 +63,7 @@ void VornelEditor::paintPanel (juce::Graphics& g)
         if (resizing())
             rebakeWhenSettled = true;
         else
-            bakeBackground (PanelZoom::bakeScaleFor (physical));
+            showArtwork (PanelZoom::bakeScaleFor (physical));
     }
 
     if (background.isValid())
@@ -93,7 +93,7 @@ void VornelEditor::setInitialSize()
     lastResize = 0;
 
     // Until it is painted, assume a screen of one pixel per point.
-    bakeBackground (PanelZoom::bakeScaleFor (zoom));
+    showArtwork (PanelZoom::bakeScaleFor (zoom));
 }
 
 bool VornelEditor::resizing() const

@@ -128,6 +128,9 @@ public:
     */
     void bakeBackground (float scale);
     void bakeBackground() { bakeBackground (bakeScale); }
+    /** The artwork at `scale`: the last bake when it was made at that scale, else a new one. */
+    void showArtwork (float scale);
+    void useBackground (const juce::Image& image, float scale);
     void paintPanel (juce::Graphics& g);
     void paintUpperLegends (juce::Graphics& g);
     void paintLowerControls (juce::Graphics& g);
