@@ -181,7 +181,13 @@ void VornelEditor::bakeBackground (float scale)
         // One texture stream for the whole panel, drawn in this order, so every bake is the same.
         juce::Random rng (textureSeed);
 
-        groundAndFrame (g, rng, (float) panelWidth, (float) panelHeight);
+        {
+            // The deck and the lower strip are filled opaque over the ground, which is not drawn
+            // where nothing of it shows. Their edges are kept: every pixel comes out as before.
+            const juce::Graphics::ScopedSaveState keep (g);
+            g.excludeClipRegion ({ 40, 124, 1020, 618 });
+            groundAndFrame (g, rng, (float) panelWidth, (float) panelHeight);
+        }
         controlArea (g, rng);
         paintUpperLegends (g);
         badge (g);
