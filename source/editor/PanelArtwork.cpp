@@ -64,7 +64,8 @@ void controlArea (juce::Graphics& g, juce::Random& rng)
     }
 
     Artwork::specks (g, rng, { 34, 118, 1032, 486 }, 9000);
-    fillGradient (g, { white (0x1A), 0, 118, white (0), 0, 338, false }, { 34, 118, 1032, 486 });
+    // Clear below its end, so the fill stops a little past it (a part-covered row stays clear).
+    fillGradient (g, { white (0x1A), 0, 118, white (0), 0, 338, false }, { 34, 118, 1032, 230 });
 
     fillGradient (g, { black (0x59), 34, 0, black (0), 44, 0, false }, { 34, 118, 10, 666 });
     fillGradient (g, { black (0), 1058, 0, black (0x40), 1066, 0, false }, { 1058, 118, 8, 666 });
