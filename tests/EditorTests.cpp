@@ -257,6 +257,43 @@ TEST_F (EditorTest, TimerLightsTheLampsOnlyWhilePoweredAndNotBypassed)
     }
 }
 
+TEST_F (EditorTest, APanelWithNothingMovingLooksLessOftenTillSoundALampOrTheUserMoves)
+{
+    // Ticks until the panel rests, at most `limit`.
+    const auto ticksToRest = [this] (int limit) {
+        int ticks = 0;
+        while (editor->getTimerInterval() != VornelEditor::restingIntervalMs && ticks < limit)
+        {
+            editor->timerCallback();
+            ++ticks;
+        }
+        return ticks;
+    };
+    ASSERT_EQ (editor->getTimerInterval(), VornelEditor::timerIntervalMs);
+    EXPECT_LE (ticksToRest (100), VornelEditor::quietTicksBeforeRest + 1) << "the lamps light on the first tick";
+    ASSERT_EQ (editor->getTimerInterval(), VornelEditor::restingIntervalMs);
+
+    // Sound shows on the next tick, and the panel looks at the full rate until the meter has
+    // fallen back to its floor and a second has passed.
+    processor.inputPeak = 0.5f;
+    editor->timerCallback();
+    EXPECT_EQ (editor->getTimerInterval(), VornelEditor::timerIntervalMs);
+    EXPECT_NE (editor->levelMeter.inChannel.litSegments(), 0u);
+    const auto afterSound = ticksToRest (1000);
+    EXPECT_TRUE (editor->levelMeter.inChannel.atRest());
+    EXPECT_GT (afterSound, LevelMeter::peakHoldTicks + VornelEditor::quietTicksBeforeRest);
+    EXPECT_LT (afterSound, 1000);
+
+    processor.ledA = 0.9f;
+    editor->timerCallback();
+    EXPECT_EQ (editor->getTimerInterval(), VornelEditor::timerIntervalMs) << "a lamp moved";
+
+    ticksToRest (100);
+    ASSERT_EQ (editor->getTimerInterval(), VornelEditor::restingIntervalMs);
+    editor->keyPressed (juce::KeyPress ('x'));
+    EXPECT_EQ (editor->getTimerInterval(), VornelEditor::timerIntervalMs) << "a key at the panel";
+}
+
 TEST_F (EditorTest, TimerTakesEachPeakOnceAndShowsTheLouderOutput)
 {
     processor.inputPeak = 0.5f;
@@ -415,6 +452,24 @@ TEST_F (EditorTest, ArtworkIsBakedOnceAtTwiceTheSizeAndTheSameEveryTime)
     VornelProcessor other;
     auto second = std::make_unique<VornelEditor> (other);
     EXPECT_TRUE (sameImages (first, second->background));
+}
+
+TEST_F (EditorTest, APanelOpenedAgainShowsTheLastBakeAndAnotherScaleBakesItsOwn)
+{
+    // A host makes a new panel each time the user opens it: the artwork is baked once.
+    VornelProcessor other;
+    auto reopened = std::make_unique<VornelEditor> (other);
+    EXPECT_EQ (reopened->background.getPixelData(), editor->background.getPixelData());
+    EXPECT_EQ (reopened->bakeScale, editor->bakeScale);
+
+    reopened->showArtwork (1.0f);
+    EXPECT_EQ (reopened->background.getWidth(), 1100);
+    EXPECT_NE (reopened->background.getPixelData(), editor->background.getPixelData());
+
+    // The next panel takes the bake its screen needs, not the last one made.
+    auto third = std::make_unique<VornelEditor> (other);
+    EXPECT_EQ (third->background.getWidth(), 2200);
+    EXPECT_TRUE (sameImages (third->background, editor->background));
 }
 
 TEST_F (EditorTest, ArtworkShowsThePrintedPanel)

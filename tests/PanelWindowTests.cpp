@@ -1,5 +1,6 @@
 // What the window shows around the keyboard's focus: the ring drawn at every zoom, tooltips,
-// a question that holds the keyboard, and a panel closed while a menu is open.
+// a question that holds the keyboard, a panel closed while a menu is open, and a window that
+// still paints after it has idled.
 
 #include "PanelInAWindow.h"
 #include "TestHelpers.h"
@@ -121,4 +122,37 @@ TEST_F (PanelInAWindow, AHostClosingThePanelMidMenuAndOpeningItAgainLeavesNothin
     EXPECT_EQ (focusedTitle(), "Phasor A rate");
     press (juce::KeyPress (juce::KeyPress::endKey));
     EXPECT_FLOAT_EQ (parameter (processor, "a_rate").getValue(), 1.0f);
+}
+
+TEST (IdleWindow, PaintsWhatIsAskedForAfterItsVBlankTimerHasSlept)
+{
+    // The window's vblank timer sleeps once nothing has been painted for 3 s: a repaint must
+    // wake it, on a window left alone and on one whose paints were all done.
+    struct Counted final : juce::Component
+    {
+        int paints = 0;
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            g.fillAll (juce::Colours::black);
+        }
+    } window;
+    window.setOpaque (true);
+    window.setBounds (0, 0, 200, 100);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    const auto paintedWithin = [&window] (int ms) {
+        const auto before = window.paints;
+        for (auto waited = 0; waited < ms && window.paints == before; waited += 20)
+            pump (20);
+        return window.paints > before;
+    };
+    ASSERT_TRUE (paintedWithin (2000)) << "never shown";
+
+    for (const auto idle : { 3500, 4000 })
+    {
+        pump (idle);
+        window.repaint (10, 10, 20, 20);
+        EXPECT_TRUE (paintedWithin (500)) << "a repaint after " << idle << " ms idle was never painted";
+    }
 }

@@ -64,7 +64,8 @@ void controlArea (juce::Graphics& g, juce::Random& rng)
     }
 
     Artwork::specks (g, rng, { 34, 118, 1032, 486 }, 9000);
-    fillGradient (g, { white (0x1A), 0, 118, white (0), 0, 338, false }, { 34, 118, 1032, 486 });
+    // Clear below its end, so the fill stops a little past it (a part-covered row stays clear).
+    fillGradient (g, { white (0x1A), 0, 118, white (0), 0, 338, false }, { 34, 118, 1032, 230 });
 
     fillGradient (g, { black (0x59), 34, 0, black (0), 44, 0, false }, { 34, 118, 10, 666 });
     fillGradient (g, { black (0), 1058, 0, black (0x40), 1066, 0, false }, { 1058, 118, 8, 666 });
@@ -151,23 +152,56 @@ void lowerStrip (juce::Graphics& g, juce::Random& rng)
 }
 } // namespace
 
+void VornelEditor::showArtwork (float scale)
+{
+    // Every bake at one scale is the same, and a host makes a new panel each time the user opens
+    // it: the last bake serves the next panel at its scale. Panels live on the message thread only.
+    static struct
+    {
+        float scale = 0.0f;
+        juce::Image image;
+    } lastBake;
+
+    if (lastBake.image.isValid() && juce::approximatelyEqual (lastBake.scale, scale))
+    {
+        useBackground (lastBake.image, scale);
+        return;
+    }
+    bakeBackground (scale);
+    lastBake = { scale, background };
+}
+
 void VornelEditor::bakeBackground (float scale)
 {
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (panelWidth * scale), juce::roundToInt (panelHeight * scale),
+                       true);
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+
+        // One texture stream for the whole panel, drawn in this order, so every bake is the same.
+        juce::Random rng (textureSeed);
+
+        {
+            // The deck and the lower strip are filled opaque over the ground, which is not drawn
+            // where nothing of it shows. Their edges are kept: every pixel comes out as before.
+            const juce::Graphics::ScopedSaveState keep (g);
+            g.excludeClipRegion ({ 40, 124, 1020, 618 });
+            groundAndFrame (g, rng, (float) panelWidth, (float) panelHeight);
+        }
+        controlArea (g, rng);
+        paintUpperLegends (g);
+        badge (g);
+        lowerStrip (g, rng);
+        paintLowerControls (g);
+    }
+    useBackground (image, scale);
+}
+
+void VornelEditor::useBackground (const juce::Image& image, float scale)
+{
     bakeScale = scale;
-    background = juce::Image (juce::Image::ARGB, juce::roundToInt (panelWidth * scale),
-                              juce::roundToInt (panelHeight * scale), true);
-    juce::Graphics g (background);
-    g.addTransform (juce::AffineTransform::scale (scale));
-
-    // One texture stream for the whole panel, drawn in this order, so every bake is the same.
-    juce::Random rng (textureSeed);
-
-    groundAndFrame (g, rng, (float) panelWidth, (float) panelHeight);
-    controlArea (g, rng);
-    paintUpperLegends (g);
-    badge (g);
-    lowerStrip (g, rng);
-    paintLowerControls (g);
+    background = image;
 
     // The lamps draw their own patch of it; the meter stands on its window's plain ink.
     for (auto* lamp : { &lampA, &lampB })

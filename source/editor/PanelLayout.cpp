@@ -47,6 +47,7 @@ void VornelEditor::paint (juce::Graphics& g)
 void VornelEditor::resized()
 {
     lastResize = juce::Time::getMillisecondCounter();
+    wakeTimer(); // the size is followed and the artwork baked for it once it settles
 
     // One picture: the panel keeps its coordinates, so hit areas and drags scale with it.
     const auto scale = std::min ((float) getWidth() / (float) panelWidth, (float) getHeight() / (float) panelHeight);
@@ -63,7 +64,7 @@ void VornelEditor::paintPanel (juce::Graphics& g)
         if (resizing())
             rebakeWhenSettled = true;
         else
-            bakeBackground (PanelZoom::bakeScaleFor (physical));
+            showArtwork (PanelZoom::bakeScaleFor (physical));
     }
 
     if (background.isValid())
@@ -93,7 +94,7 @@ void VornelEditor::setInitialSize()
     lastResize = 0;
 
     // Until it is painted, assume a screen of one pixel per point.
-    bakeBackground (PanelZoom::bakeScaleFor (zoom));
+    showArtwork (PanelZoom::bakeScaleFor (zoom));
 }
 
 bool VornelEditor::resizing() const
