@@ -257,43 +257,6 @@ TEST_F (EditorTest, TimerLightsTheLampsOnlyWhilePoweredAndNotBypassed)
     }
 }
 
-TEST_F (EditorTest, APanelWithNothingMovingLooksLessOftenTillSoundALampOrTheUserMoves)
-{
-    // Ticks until the panel rests, at most `limit`.
-    const auto ticksToRest = [this] (int limit) {
-        int ticks = 0;
-        while (editor->getTimerInterval() != VornelEditor::restingIntervalMs && ticks < limit)
-        {
-            editor->timerCallback();
-            ++ticks;
-        }
-        return ticks;
-    };
-    ASSERT_EQ (editor->getTimerInterval(), VornelEditor::timerIntervalMs);
-    EXPECT_LE (ticksToRest (100), VornelEditor::quietTicksBeforeRest + 1) << "the lamps light on the first tick";
-    ASSERT_EQ (editor->getTimerInterval(), VornelEditor::restingIntervalMs);
-
-    // Sound shows on the next tick, and the panel looks at the full rate until the meter has
-    // fallen back to its floor and a second has passed.
-    processor.inputPeak = 0.5f;
-    editor->timerCallback();
-    EXPECT_EQ (editor->getTimerInterval(), VornelEditor::timerIntervalMs);
-    EXPECT_NE (editor->levelMeter.inChannel.litSegments(), 0u);
-    const auto afterSound = ticksToRest (1000);
-    EXPECT_TRUE (editor->levelMeter.inChannel.atRest());
-    EXPECT_GT (afterSound, LevelMeter::peakHoldTicks + VornelEditor::quietTicksBeforeRest);
-    EXPECT_LT (afterSound, 1000);
-
-    processor.ledA = 0.9f;
-    editor->timerCallback();
-    EXPECT_EQ (editor->getTimerInterval(), VornelEditor::timerIntervalMs) << "a lamp moved";
-
-    ticksToRest (100);
-    ASSERT_EQ (editor->getTimerInterval(), VornelEditor::restingIntervalMs);
-    editor->keyPressed (juce::KeyPress ('x'));
-    EXPECT_EQ (editor->getTimerInterval(), VornelEditor::timerIntervalMs) << "a key at the panel";
-}
-
 TEST_F (EditorTest, TimerTakesEachPeakOnceAndShowsTheLouderOutput)
 {
     processor.inputPeak = 0.5f;

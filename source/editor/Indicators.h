@@ -71,9 +71,6 @@ public:
 
         /** Bit `i` set for each lit segment `i`: what the row shows. */
         [[nodiscard]] std::uint32_t litSegments() const noexcept;
-
-        /** On the floor with no peak held: silence leaves it as it is. */
-        [[nodiscard]] bool atRest() const noexcept { return level <= floorDb && peak <= floorDb; }
     };
 
     LevelMeter();

@@ -4,7 +4,6 @@
 
 bool VornelEditor::keyPressed (const juce::KeyPress& key)
 {
-    wakeTimer();
     focusByKeys = true; // Tab, on its way to move the focus
     const auto command = juce::ModifierKeys::commandModifier;
     const auto redoKeys = {
@@ -48,7 +47,6 @@ void VornelEditor::stepThroughHistory (bool back)
 
 bool VornelEditor::KeyWatcher::keyPressed (const juce::KeyPress&, juce::Component*)
 {
-    editor.wakeTimer();
     editor.focusByKeys = true;
     editor.showFocus();
     return false;
@@ -56,7 +54,6 @@ bool VornelEditor::KeyWatcher::keyPressed (const juce::KeyPress&, juce::Componen
 
 void VornelEditor::mouseDown (const juce::MouseEvent& e)
 {
-    wakeTimer();
     focusByKeys = false;
     if (e.eventComponent != &panel && ! dialog.isParentOf (e.eventComponent))
         grabKeyboardFocus();

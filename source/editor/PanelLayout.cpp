@@ -47,7 +47,6 @@ void VornelEditor::paint (juce::Graphics& g)
 void VornelEditor::resized()
 {
     lastResize = juce::Time::getMillisecondCounter();
-    wakeTimer(); // the size is followed and the artwork baked for it once it settles
 
     // One picture: the panel keeps its coordinates, so hit areas and drags scale with it.
     const auto scale = std::min ((float) getWidth() / (float) panelWidth, (float) getHeight() / (float) panelHeight);

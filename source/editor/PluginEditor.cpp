@@ -50,7 +50,6 @@ VornelEditor::~VornelEditor()
 void VornelEditor::timerCallback()
 {
     followZoom();
-    auto quiet = ! rebakeWhenSettled && ! resizing();
 
     const auto lit = lampsLit();
 
@@ -63,7 +62,6 @@ void VornelEditor::timerCallback()
         {
             lamp->level = level;
             lamp->repaint();
-            quiet = false;
         }
     }
 
@@ -74,13 +72,12 @@ void VornelEditor::timerCallback()
     const auto outPeakL = processorRef.outputPeakL.exchange (0.0f);
     const auto outPeakR = processorRef.outputPeakR.exchange (0.0f);
     levelMeter.setLevels (inPeak, juce::jmax (outPeakR, outPeakL));
-    quiet = quiet && levelMeter.inChannel.atRest() && levelMeter.outChannel.atRest();
 
     // A preset saved, renamed or deleted behind the panel's back (by a host or another
     // instance) shows in the list within a second.
-    if ((msToPresetCheck -= juce::jmax (getTimerInterval(), timerIntervalMs)) <= 0)
+    if (--ticksToPresetCheck <= 0)
     {
-        msToPresetCheck = 1000 / timerIntervalMs * timerIntervalMs; // thirty ticks at the full rate
+        ticksToPresetCheck = 1000 / timerIntervalMs;
         refreshPresetsIfChanged();
     }
 
@@ -88,20 +85,5 @@ void VornelEditor::timerCallback()
     // the pick, which the sound has not followed yet, and putting the sound back would lose it.
     const auto picked = programBox.getSelectedId() != shownId;
     if ((! picked && shownId != currentId()) || slotA.getToggleState() != (processorRef.activeSlot() == 0))
-    {
         showCurrent();
-        quiet = false;
-    }
-
-    if (! quiet)
-        wakeTimer();
-    else if (++quietTicks == quietTicksBeforeRest)
-        startTimer (restingIntervalMs);
-}
-
-void VornelEditor::wakeTimer()
-{
-    quietTicks = 0;
-    if (getTimerInterval() != timerIntervalMs)
-        startTimer (timerIntervalMs);
 }

@@ -29,12 +29,6 @@ public:
     static constexpr int panelWidth = 1100;
     static constexpr int panelHeight = 784;
     static constexpr int timerIntervalMs = 33;
-    /** With no sound, no lamp moving and the meter on its floor for thirty ticks, the panel looks
-        four times a second, not thirty: an idle panel is not worth waking the host for. A key or a
-        click brings the full rate back at once, sound or a lamp at the next look.
-    */
-    static constexpr int restingIntervalMs = 264;
-    static constexpr int quietTicksBeforeRest = 30;
     /** The stand-alone window's title bar, its notice bar and the window manager's border. */
     static constexpr int standaloneFrameHeight = 80;
     /** A resize this recent may be one step of a drag the framework cannot see (a host's frame). */
@@ -219,10 +213,7 @@ private:
     std::vector<std::pair<juce::File, juce::int64>> presetFolders;
     int shownId = 0; // the readout's entry as the panel last set it
     bool panelMenuShowing = false;
-    int msToPresetCheck = 0;
-    int quietTicks = 0;
-    /** Back to the full tick rate: the user is at the panel, or something moved. */
-    void wakeTimer();
+    int ticksToPresetCheck = 0;
 
     [[nodiscard]] std::optional<orvalis::presets::Entry> currentPreset() const;
     void savePresetAs (const juce::String& name, const juce::File& replacing);
