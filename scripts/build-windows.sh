@@ -15,7 +15,7 @@ case "${1:-}" in
 "") ;;
 --tests)
     targets+=(orvalis_dsp_tests orvalis_tests orvalis_panel_tests orvalis_keyboard_tests orvalis_host_tests orvalis_older_installer orvalis_console_event
-        orvalis-presets)
+        orvalis-presets orvalis-moduleinfo)
     lean=()
     tests=(-DORVALIS_BUILD_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64)
     ;;
