@@ -128,6 +128,9 @@ TEST (IdleWindow, PaintsWhatIsAskedForAfterItsVBlankTimerHasSlept)
 {
     // The window's vblank timer sleeps once nothing has been painted for 3 s: a repaint must
     // wake it, on a window left alone and on one whose paints were all done.
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "the X11 window's timer; under Wine a window paints only when the system asks";
+#endif
     struct Counted final : juce::Component
     {
         int paints = 0;
