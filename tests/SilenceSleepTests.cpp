@@ -16,9 +16,25 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define ORVALIS_SLOW_BUILD 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define ORVALIS_SLOW_BUILD 1
+ #endif
+#endif
+#ifndef ORVALIS_SLOW_BUILD
+ #define ORVALIS_SLOW_BUILD 0
+#endif
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
+
+// The sanitizers' builds run the engine hundreds of times slower: minutes of audio there would
+// take hours, and the shorter cases below take the same paths.
+constexpr bool slowBuild = ORVALIS_SLOW_BUILD != 0;
+constexpr double silenceSeconds = 60.0;
 constexpr float mostFeedback = 0.95f;
 
 /** The most there is to ring out: the full lag, colour and the most feedback, both phasors
@@ -133,6 +149,8 @@ const char* nameOf (Routing routing)
 
 TEST (SilenceSleep, EveryRoutingRingsOutToExactZeroAndSleeps)
 {
+    if (slowBuild)
+        GTEST_SKIP() << "minutes of audio: too long for a sanitizer's build";
     // Flushed to zero, every chain rings out to exact zeros in the end; the time it takes is
     // printed for the performance page. Held at the bottom of the sweep, the sections ring
     // longest.
@@ -183,6 +201,8 @@ class SilenceSleepInEachRouting : public testing::TestWithParam<Routing>
 
 TEST_P (SilenceSleepInEachRouting, MusicAfterTwoMinutesOfSilenceIsWhatItWouldHaveBeen)
 {
+    if (slowBuild)
+        GTEST_SKIP() << "minutes of audio: too long for a sanitizer's build";
     // Power and bypass switched while asleep keep their crossfade moving; a tempo lock keeps its
     // place in the song.
     enum class Switch
@@ -201,16 +221,16 @@ TEST_P (SilenceSleepInEachRouting, MusicAfterTwoMinutesOfSilenceIsWhatItWouldHav
                 SideBySide engines (heaviest (routing, numStages, sync));
                 engines.transport = { 97.0, 3.25, true };
                 engines.playFor (Sound::music, 1.0);
-                engines.playFor (Sound::silence, 60.0);
+                engines.playFor (Sound::silence, silenceSeconds);
                 if (change != Switch::none)
                     engines.input.dry = true;
                 engines.playFor (Sound::silence, 0.01);
                 if (change == Switch::bypassOnAndOff)
                     engines.input.dry = false;
-                engines.playFor (Sound::silence, 60.0);
+                engines.playFor (Sound::silence, silenceSeconds);
                 engines.playFor (Sound::music, 1.0);
 
-                EXPECT_GT (engines.blocksSlept, (int) (100.0 * sampleRate / 512));
+                EXPECT_GT (engines.blocksSlept, (int) ((2.0 * silenceSeconds - 20.0) * sampleRate / 512));
                 EXPECT_LE (engines.largestDifference, 1.0e-6f);
             }
 }
